@@ -1,0 +1,131 @@
+#include "DimensionSmear.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace tindermoor
+{
+namespace
+{
+// Allpass delays in seconds; the right chain is 1.087 times longer to decorrelate the sides.
+constexpr float kSmearLeft[Smear::kStages] = { 0.0047f, 0.0083000008f, 0.013100001f,
+                                               0.019700002f, 0.027100002f, 0.037900005f };
+constexpr float kSmearRight[Smear::kStages] = { 0.0051089004f, 0.0090221008f, 0.014239701f,
+                                                0.021413902f, 0.029457701f, 0.041197307f };
+
+int smearDelay (float seconds, float srf)
+{
+    const int d = (int) (seconds * srf);
+    return d < 2 ? 1 : d;
+}
+} // namespace
+
+void Dimension::prepare (double sr)
+{
+    sampleRate = sr;
+    const int len = (int) (0.04 * sr) + 4;
+    lineA.prepare (len);
+    lineB.prepare (len);
+    phase = 0.0f;
+}
+
+void Dimension::reset()
+{
+    lineA.clear();
+    lineB.clear();
+}
+
+void Dimension::process (float& left, float& right, float a)
+{
+    process (&left, &right, &a, 1);
+}
+
+// A step at a time over the block so that the sines of successive samples overlap; each
+// sample meets the same arithmetic in the same order as when processed alone.
+void Dimension::process (float* left, float* right, const float* amount, int n)
+{
+    const float srf = (float) sampleRate;
+    for (int start = 0; start < n; start += kBlock)
+    {
+        const int len = std::min (kBlock, n - start);
+        float* l = left + start;
+        float* r = right + start;
+        const float* a = amount + start;
+        float ph[kBlock], dA[kBlock], dB[kBlock];
+
+        // At or below 0.001 the phase stands still and the sample only feeds the lines.
+        for (int i = 0; i < len; ++i)
+        {
+            if (a[i] <= 0.001f)
+                continue;
+            phase += 0.43f / srf;
+            if (phase >= 1.0f)
+                phase -= 1.0f;
+            ph[i] = phase;
+        }
+
+        for (int i = 0; i < len; ++i)
+        {
+            if (a[i] <= 0.001f)
+                continue;
+            const float sA = std::sin (6.2831855f * ph[i]);
+            const float sB = std::sin (6.2831855f * (ph[i] + 0.33f));
+            dA[i] = (11.0f + 2.2f * sA) * 0.001f * srf;
+            dB[i] = (16.5f + 2.2f * sB) * 0.001f * srf;
+            if (! (dA[i] > 1.0f))
+                dA[i] = 1.0f;
+            if (! (dB[i] > 1.0f))
+                dB[i] = 1.0f;
+        }
+
+        for (int i = 0; i < len; ++i)
+        {
+            // Fed even while idle, so that switching on plays without a gap.
+            const float m = (l[i] + r[i]) * 0.5f;
+            lineA.push (m);
+            lineB.push (m);
+            if (a[i] <= 0.001f)
+                continue;
+            const float tapA = lineA.read (dA[i]);
+            const float tapB = lineB.read (dB[i]);
+            const float w = 0.75f * a[i];
+            l[i] = l[i] + (tapA - 0.45f * tapB) * w;
+            r[i] = r[i] + (tapB - 0.45f * tapA) * w;
+        }
+    }
+}
+
+void Smear::prepare (double sr)
+{
+    const float srf = (float) sr;
+    for (int i = 0; i < kStages; ++i)
+    {
+        left[i].prepare (smearDelay (kSmearLeft[i], srf));
+        right[i].prepare (smearDelay (kSmearRight[i], srf));
+    }
+}
+
+void Smear::reset()
+{
+    for (int i = 0; i < kStages; ++i)
+    {
+        left[i].clear();
+        right[i].clear();
+    }
+}
+
+void Smear::process (float& l, float& r, float a)
+{
+    const float g = 0.25f * a + 0.45f;
+    float yL = l;
+    float yR = r;
+    for (int i = 0; i < kStages; ++i)
+    {
+        yL = left[i].process (yL, g);
+        yR = right[i].process (yR, g);
+    }
+    l = l + (yL - l) * a;
+    r = r + (yR - r) * a;
+}
+
+} // namespace tindermoor

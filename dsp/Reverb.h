@@ -1,0 +1,67 @@
+#pragma once
+
+#include "Blocks.h"
+
+#include <cstdint>
+
+namespace tindermoor
+{
+
+// Plate reverb in the figure-eight tank topology: a mono input through a low cut, a low-pass
+// and four diffusers feeds two cross-coupled halves, each a modulated allpass, a delay,
+// damping, a second allpass and a delay; the outputs are sums of taps inside both halves.
+class Reverb
+{
+public:
+    // One half of the tank.
+    struct T
+    {
+        DelayLine apLine;
+        DelayLine line1;
+        DelayLine apLine2;
+        DelayLine line2;
+        float apBase = 1.0f;
+        int32_t line1Len = 1;
+        int32_t ap2Len = 1;
+        int32_t line2Len = 1;
+        float out = 0.0f;
+        float apState = 0.0f;
+    };
+
+    static constexpr double kReferenceRate = 29761.0;
+    static constexpr float kLowCutDamping = 1.4144272f;
+
+    void prepare (double sampleRate);
+    void reset();
+    void process (float& left, float& right, float amount);
+    float runHalf (T& half, int index, float in, float mod, float fb);
+
+    // Feedback and infinite flag for a decay setting 0..1 (0.97 and above hold the tail).
+    void setDecay (float decay);
+    // Renews both low-cut sections when the clamped cutoff moves by 0.01 Hz or more.
+    void setLowCut (float cutoffHz);
+
+    double sampleRate = 48000.0;
+    double loopLen = 1.0;
+    Allpass inputAp[4];
+    T tankA;
+    T tankB;
+    OnePole inputLp;
+    OnePole damp[2];
+    Svf lowCut1;
+    Svf lowCut2;
+    int32_t tapL[7] = {};
+    int32_t tapR[7] = {};
+    float modDepth = 16.0f;
+    float lfoTime = 0.0f;
+    float feedback = 0.5f;
+    float lowCutHz = -1.0f;
+    bool modOn = false;
+    bool infinite = false;
+    bool tailSilent = true;
+
+private:
+    void setLowCutCoefficients (float cutoffHz);
+};
+
+} // namespace tindermoor

@@ -1,0 +1,113 @@
+#!/usr/bin/env bash
+# Starts the standalone program, waits for its window on the X display and checks that it keeps
+# running until it is stopped. Without a display it starts its own Xvfb (or skips with 77).
+# Usage: standalone_test.sh <standalone program>
+set -u
+
+app="${1:-}"
+if [[ ! -x "$app" ]]; then
+  echo "FAIL: standalone program not found: $app"
+  exit 1
+fi
+
+work=$(mktemp -d)
+xvfb_pid=""
+app_pid=""
+
+cleanup() {
+  if [[ -n "$app_pid" ]] && kill -0 "$app_pid" 2>/dev/null; then
+    kill -KILL "$app_pid" 2>/dev/null
+    wait "$app_pid" 2>/dev/null
+  fi
+  if [[ -n "$xvfb_pid" ]]; then
+    kill "$xvfb_pid" 2>/dev/null
+    wait "$xvfb_pid" 2>/dev/null
+  fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+# The program keeps its settings under the home folder (~/.config); keep the real one out of it.
+export HOME="$work/home"
+export XDG_CONFIG_HOME="$HOME/.config"
+mkdir -p "$HOME"
+
+if [[ -z "${DISPLAY:-}" ]]; then
+  if ! command -v Xvfb >/dev/null; then
+    echo "SKIP: no DISPLAY and no Xvfb to start"
+    exit 77
+  fi
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+  xvfb_pid=$!
+  for _ in $(seq 1 100); do
+    [[ -s "$work/display" ]] && break
+    sleep 0.1
+  done
+  if [[ ! -s "$work/display" ]]; then
+    echo "FAIL: Xvfb did not start"
+    cat "$work/xvfb.log"
+    exit 1
+  fi
+  export DISPLAY=":$(tr -d '[:space:]' <"$work/display")"
+fi
+
+if ! xwininfo -root >/dev/null 2>&1; then
+  echo "FAIL: cannot reach the X display $DISPLAY"
+  exit 1
+fi
+
+"$app" >"$work/app.log" 2>&1 &
+app_pid=$!
+
+has_window() {
+  xwininfo -root -tree 2>/dev/null | grep -q '"Tindermoor"'
+}
+
+found=0
+for _ in $(seq 1 200); do
+  if ! kill -0 "$app_pid" 2>/dev/null; then
+    echo "FAIL: the program ended before its window appeared"
+    cat "$work/app.log"
+    exit 1
+  fi
+  if has_window; then
+    found=1
+    break
+  fi
+  sleep 0.1
+done
+
+if [[ $found -ne 1 ]]; then
+  echo "FAIL: no window named \"Tindermoor\" within 20 s"
+  xwininfo -root -tree 2>/dev/null | head -40
+  cat "$work/app.log"
+  exit 1
+fi
+echo "window \"Tindermoor\" is up"
+
+sleep 3
+if ! kill -0 "$app_pid" 2>/dev/null; then
+  echo "FAIL: the program ended on its own after its window appeared"
+  cat "$work/app.log"
+  exit 1
+fi
+if ! has_window; then
+  echo "FAIL: the window went away while the program kept running"
+  exit 1
+fi
+echo "still running after 3 s"
+
+# Stop it as a session manager would.
+kill -TERM "$app_pid" 2>/dev/null
+for _ in $(seq 1 100); do
+  kill -0 "$app_pid" 2>/dev/null || break
+  sleep 0.1
+done
+if kill -0 "$app_pid" 2>/dev/null; then
+  echo "FAIL: the program did not stop within 10 s of SIGTERM"
+  exit 1
+fi
+wait "$app_pid" 2>/dev/null
+app_pid=""
+echo "stopped"
+exit 0
