@@ -1,5 +1,6 @@
 #include "PluginProcessor.h"
 
+#include <algorithm>
 #include <cmath>
 
 TindermoorProcessor::~TindermoorProcessor() = default;

@@ -1,5 +1,7 @@
 #include "PluginProcessor.h"
 
+#include <cmath>
+
 namespace
 {
 const juce::Identifier midiMapType { "MIDIMAP" };
@@ -7,6 +9,18 @@ const juce::Identifier mapType { "MAP" };
 const juce::Identifier typeId { "type" };
 const juce::Identifier numId { "num" };
 const juce::Identifier targetId { "target" };
+const juce::Identifier paramType { "PARAM" };
+const juce::Identifier valueId { "value" };
+
+// A value that reads as NaN would pass every range clamp and reach the engine; such a
+// parameter is treated as having no value, so it returns to its default.
+void dropUnreadableValues (juce::ValueTree& tree)
+{
+    for (auto child : tree)
+        if (child.hasType (paramType) && child.hasProperty (valueId)
+            && std::isnan (child[valueId].toString().getDoubleValue()))
+            child.removeProperty (valueId, nullptr);
+}
 } // namespace
 
 void TindermoorProcessor::getStateInformation (juce::MemoryBlock& destData)
@@ -36,6 +50,7 @@ void TindermoorProcessor::setStateInformation (const void* data, int sizeInBytes
     if (map.isValid())
         tree.removeChild (map, nullptr);
 
+    dropUnreadableValues (tree);
     apvts.replaceState (tree);
     presets.restoreFromState();
 }

@@ -43,7 +43,6 @@ struct Rig
         EXPECT_TRUE (p.setBusesLayout (layout));
         p.setRateAndBufferSizeDetails (rate, block);
         p.prepareToPlay (rate, block);
-        channels = juce::jmax (ins, outs);
     }
 
     void run (juce::AudioBuffer<float>& buffer)
@@ -66,7 +65,6 @@ struct Rig
     }
 
     TindermoorProcessor p;
-    int channels = 2;
 };
 
 // A square wave of the given level: every sample's magnitude is exactly the level.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -435,4 +436,21 @@ TEST (SavedState, AnyWellFormedRootIsAppliedHoweverLittleItHolds)
     EXPECT_FLOAT_EQ (p.presets.loaded.values.at ("reverb"), 0.25f);
     EXPECT_EQ (p.apvts.state.getProperty ("presetName").toString(), "Tinderkin");
     EXPECT_TRUE (p.apvts.state.getChildWithProperty ("id", "bogus").isValid());
+}
+
+TEST (SavedState, AValueThatReadsAsNanRestoresTheDefault)
+{
+    TindermoorProcessor p;
+    setParam (p, "mix", 0.8f);
+    setParam (p, "reverb", 0.9f);
+    restore (p, blockOf (R"(<TINDERMOOR presetName="Tinderkin" presetIsUser="0">
+                              <PARAM id="mix" value="nan"/><PARAM id="reverb" value="0.25"/>
+                              <PARAM id="tempo" value="inf"/></TINDERMOOR>)"));
+
+    EXPECT_FLOAT_EQ (raw (p, "mix"), 0.5f);
+    EXPECT_FLOAT_EQ (raw (p, "reverb"), 0.25f);
+    // Infinity is an ordinary out-of-range value: it clamps to the top of the range.
+    EXPECT_TRUE (std::isfinite (raw (p, "tempo")));
+    for (const auto& [id, value] : defaults)
+        EXPECT_TRUE (std::isfinite (raw (p, id.c_str()))) << id;
 }
