@@ -1,4 +1,4 @@
-#include "Engine.h"
+#include "DspTestUtil.h"
 
 #include <gtest/gtest.h>
 
@@ -8,17 +8,10 @@
 #include <vector>
 
 using namespace tindermoor;
+using testsupport::makeEngine;
 
 namespace
 {
-std::unique_ptr<Engine> makeEngine (double sr, const Engine::Params& p = {})
-{
-    auto e = std::make_unique<Engine>();
-    e->params = p;
-    e->prepare (sr, 512);
-    return e;
-}
-
 // Runs the engine one sample per block, so the state can be looked at after every sample.
 struct Stepper
 {

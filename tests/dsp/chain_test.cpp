@@ -1,5 +1,5 @@
 #include "AllocCounter.h"
-#include "Engine.h"
+#include "DspTestUtil.h"
 
 #include <gtest/gtest.h>
 
@@ -10,40 +10,10 @@
 #include <vector>
 
 using namespace tindermoor;
+using namespace testsupport;
 
 namespace
 {
-// Engines hold a 12 s history; keep them off the stack.
-std::unique_ptr<Engine> makeEngine (double sr, const Engine::Params& p = {})
-{
-    auto e = std::make_unique<Engine>();
-    e->params = p;
-    e->prepare (sr, 512);
-    return e;
-}
-
-float noise (uint32_t& s)
-{
-    s ^= s << 13;
-    s ^= s >> 17;
-    s ^= s << 5;
-    return (float) (s >> 8) * 5.9604645e-8f * 2.0f - 1.0f;
-}
-
-std::vector<float> noiseTrack (int length, uint32_t seed, float level)
-{
-    std::vector<float> x ((size_t) length);
-    for (auto& v : x)
-        v = level * noise (seed);
-    return x;
-}
-
-void run (Engine& e, std::vector<float>& l, std::vector<float>& r, int block = 512)
-{
-    for (size_t i = 0; i < l.size(); i += (size_t) block)
-        e.process (l.data() + i, r.data() + i, (int) std::min<size_t> ((size_t) block, l.size() - i));
-}
-
 void hold (Engine::Smoother& s, float v)
 {
     s.current = s.target = v;

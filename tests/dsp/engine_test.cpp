@@ -1,5 +1,5 @@
 #include "AllocCounter.h"
-#include "Engine.h"
+#include "DspTestUtil.h"
 
 #include <gtest/gtest.h>
 
@@ -8,18 +8,11 @@
 #include <vector>
 
 using namespace tindermoor;
+using testsupport::makeEngine;
+using testsupport::run;
 
 namespace
 {
-// Engines hold a 12 s history; keep them off the stack.
-std::unique_ptr<Engine> makeEngine (double sr, const Engine::Params& p = {})
-{
-    auto e = std::make_unique<Engine>();
-    e->params = p;
-    e->prepare (sr, 512);
-    return e;
-}
-
 // A quiet tone with loud clicks at the given sample numbers.
 std::vector<float> clickTrack (int length, std::initializer_list<int> clicks, float tone = 0.001f)
 {
@@ -29,12 +22,6 @@ std::vector<float> clickTrack (int length, std::initializer_list<int> clicks, fl
     for (int c : clicks)
         x[(size_t) c] = 0.5f;
     return x;
-}
-
-void run (Engine& e, std::vector<float>& l, std::vector<float>& r, int block = 512)
-{
-    for (size_t i = 0; i < l.size(); i += (size_t) block)
-        e.process (l.data() + i, r.data() + i, (int) std::min<size_t> ((size_t) block, l.size() - i));
 }
 } // namespace
 

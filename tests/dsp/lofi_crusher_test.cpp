@@ -1,4 +1,5 @@
 #include "LoFiCrusher.h"
+#include "DspTestUtil.h"
 
 #include <gtest/gtest.h>
 
@@ -9,14 +10,10 @@
 
 using tindermoor::Crusher;
 using tindermoor::LoFi;
+using testsupport::noise;
 
 namespace
 {
-float noise (uint32_t& s)
-{
-    return tindermoor::xorshiftBipolar (s);
-}
-
 // Index of the largest magnitude.
 int peakIndex (const std::vector<float>& y)
 {

@@ -1,4 +1,5 @@
 #include "Reverb.h"
+#include "DspTestUtil.h"
 
 #include <gtest/gtest.h>
 
@@ -7,17 +8,10 @@
 #include <vector>
 
 using tindermoor::Reverb;
+using testsupport::noise;
 
 namespace
 {
-float noise (uint32_t& s)
-{
-    s ^= s << 13;
-    s ^= s >> 17;
-    s ^= s << 5;
-    return (float) (s >> 8) * 5.9604645e-8f * 2.0f - 1.0f;
-}
-
 struct Lengths
 {
     double rate;

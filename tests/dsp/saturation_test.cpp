@@ -1,4 +1,5 @@
 #include "Saturation.h"
+#include "DspTestUtil.h"
 
 #include <gtest/gtest.h>
 
@@ -9,17 +10,10 @@
 
 using tindermoor::TransistorStage;
 using tindermoor::TwoStageDrive;
+using testsupport::noise;
 
 namespace
 {
-float noise (uint32_t& s)
-{
-    s ^= s << 13;
-    s ^= s >> 17;
-    s ^= s << 5;
-    return (float) (s >> 8) * 5.9604645e-8f * 2.0f - 1.0f;
-}
-
 // Top of the table as the clamp reads it: t[4094] + 0.9990234375 * (t[4095] - t[4094]).
 float topReading()
 {

@@ -1,4 +1,4 @@
-#include "Engine.h"
+#include "DspTestUtil.h"
 
 #include <gtest/gtest.h>
 
@@ -14,9 +14,7 @@ namespace
 {
 std::unique_ptr<Engine> makeEngine (double sr, const Engine::Params& p)
 {
-    auto e = std::make_unique<Engine>();
-    e->params = p;
-    e->prepare (sr, 512);
+    auto e = testsupport::makeEngine (sr, p);
     e->updateBlockConstants();
     return e;
 }
@@ -402,9 +400,7 @@ TEST (Grains, FixedSeedGivesBitIdenticalOutput)
         p.division = 3;
         p.releaseMs = 5.0f;
         p.spread = 0.7f;
-        auto e = std::make_unique<Engine>();
-        e->params = p;
-        e->prepare (48000.0, 512);
+        auto e = testsupport::makeEngine (48000.0, p);
         e->rng = seed;
         std::vector<float> l (96000), r (96000);
         for (size_t i = 0; i < l.size(); ++i)

@@ -1,4 +1,5 @@
 #include "editor/PluginEditor.h"
+#include "EditorTestUtil.h"
 
 #include <gtest/gtest.h>
 
@@ -8,22 +9,12 @@
 
 #include <cmath>
 
+using namespace testsupport;
+
 namespace
 {
 const juce::ModifierKeys leftButton (juce::ModifierKeys::leftButtonModifier);
 const juce::ModifierKeys rightButton (juce::ModifierKeys::rightButtonModifier);
-
-// A mouse event as the framework would deliver it to `c`; `dragged` says whether the mouse
-// moved since the press.
-juce::MouseEvent mouseEvent (juce::Component& c, juce::Point<float> position, juce::ModifierKeys mods,
-                             juce::Point<float> downPosition, bool dragged = false)
-{
-    const auto now = juce::Time::getCurrentTime();
-    return { juce::Desktop::getInstance().getMainMouseSource(), position, mods,
-             juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
-             juce::MouseInputSource::defaultRotation, juce::MouseInputSource::defaultTiltX,
-             juce::MouseInputSource::defaultTiltY, &c, &c, now, downPosition, now, 1, dragged };
-}
 
 // Press at `from`, drag to `to`, release there, all with the same button.
 void pressDragRelease (juce::Component& c, juce::ModifierKeys button, juce::Point<float> from, juce::Point<float> to)
@@ -49,20 +40,31 @@ juce::Image solidImage (juce::Colour colour)
     return image;
 }
 
+// A round button with solid green (lit) and blue (unlit) artwork.
+struct ArtButton
+{
+    const juce::Image onImage = solidImage (juce::Colour (0xFF00C000u));
+    const juce::Image offImage = solidImage (juce::Colour (0xFF0000C0u));
+    TindermoorEditor::RoundButton button;
+
+    ArtButton()
+    {
+        button.onImage = &onImage;
+        button.offImage = &offImage;
+        button.centre = { 19.0f, 19.0f };
+        button.setBounds (0, 0, 98, 38);
+        button.setVisible (true);
+    }
+};
+
 // Paints the button through its normal paint path, at `scale` pixels per unit.
 juce::Image paintButton (juce::Component& button, float scale)
 {
-    juce::Image image (juce::Image::ARGB, (int) (button.getWidth() * scale), (int) (button.getHeight() * scale), true,
-                       juce::SoftwareImageType());
+    auto image = blankImage ((int) (button.getWidth() * scale), (int) (button.getHeight() * scale));
     juce::Graphics g (image);
     g.addTransform (juce::AffineTransform::scale (scale));
     button.paintEntireComponent (g, false);
     return image;
-}
-
-juce::Colour pixelAt (const juce::Image& image, float scale, float x, float y)
-{
-    return image.getPixelAt ((int) std::floor (x * scale), (int) std::floor (y * scale));
 }
 
 struct KnobFixture : ::testing::Test
@@ -93,16 +95,6 @@ juce::Image resourceImage (const char* name)
 #endif
     juce::ignoreUnused (name);
     return {};
-}
-
-void saveRender (const juce::Image& image, const juce::String& name)
-{
-    const auto dir = juce::File (juce::SystemStats::getEnvironmentVariable ("TINDERMOOR_RENDER_DIR", {}));
-    dir.createDirectory();
-    auto file = dir.getChildFile (name + ".png");
-    file.deleteFile();
-    juce::FileOutputStream out (file);
-    juce::PNGImageFormat().writeImageToStream (image, out);
 }
 } // namespace
 
@@ -238,14 +230,8 @@ TEST (ChoiceWord, LeftClickActsOnReleaseAndNotAfterADrag)
 
 TEST (RoundButton, DrawsHalfSizeArtworkCentredOnItsFace)
 {
-    const auto onImage = solidImage (juce::Colour (0xFF00C000u));
-    const auto offImage = solidImage (juce::Colour (0xFF0000C0u));
-    TindermoorEditor::RoundButton button;
-    button.onImage = &onImage;
-    button.offImage = &offImage;
-    button.centre = { 19.0f, 19.0f };
-    button.setBounds (0, 0, 98, 38);
-    button.setVisible (true);
+    ArtButton art;
+    auto& button = art.button;
 
     // (0.25, 0.25, 37.5, 37.5): whole pixels at four pixels per unit.
     constexpr float k = 4.0f;
@@ -270,14 +256,8 @@ TEST (RoundButton, DrawsHalfSizeArtworkCentredOnItsFace)
 
 TEST (RoundButton, HoverGlowOnlyWhileUnlit)
 {
-    const auto onImage = solidImage (juce::Colour (0xFF00C000u));
-    const auto offImage = solidImage (juce::Colour (0xFF0000C0u));
-    TindermoorEditor::RoundButton button;
-    button.onImage = &onImage;
-    button.offImage = &offImage;
-    button.centre = { 19.0f, 19.0f };
-    button.setBounds (0, 0, 98, 38);
-    button.setVisible (true);
+    ArtButton art;
+    auto& button = art.button;
     asComponent (button).mouseEnter (mouseEvent (button, { 19, 19 }, {}, { 19, 19 }));
     ASSERT_TRUE (button.isOver());
 

@@ -1,27 +1,19 @@
 #include "editor/Fonts.h"
 #include "editor/LookAndFeels.h"
+#include "EditorTestUtil.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdlib>
 
+using namespace testsupport;
+
 namespace
 {
 // The editor's rotary angles: seven o'clock to five o'clock.
 constexpr float startAngle = 3.6651914f;
 constexpr float endAngle = 8.901179f;
-
-juce::Image blankImage (int w, int h)
-{
-    return juce::Image (juce::Image::ARGB, w, h, true, juce::SoftwareImageType());
-}
-
-// The pixel that holds a point given in drawing units, for an image drawn at `scale`.
-juce::Colour pixelAt (const juce::Image& image, float scale, juce::Point<float> p)
-{
-    return image.getPixelAt ((int) std::floor (p.x * scale), (int) std::floor (p.y * scale));
-}
 
 // A point at `distance` from `centre` in the direction `angle` (clockwise from straight up).
 juce::Point<float> along (juce::Point<float> centre, float angle, float distance, float sideways = 0.0f)
@@ -72,16 +64,6 @@ int maxAlphaIn (const juce::Image& image, juce::Rectangle<int> r)
         for (int x = r.getX(); x < r.getRight(); ++x)
             best = juce::jmax (best, (int) image.getPixelAt (x, y).getAlpha());
     return best;
-}
-
-void saveRender (const juce::Image& image, const juce::String& name)
-{
-    const auto dir = juce::File (juce::SystemStats::getEnvironmentVariable ("TINDERMOOR_RENDER_DIR", {}));
-    dir.createDirectory();
-    auto file = dir.getChildFile (name + ".png");
-    file.deleteFile();
-    juce::FileOutputStream out (file);
-    juce::PNGImageFormat().writeImageToStream (image, out);
 }
 } // namespace
 

@@ -1,23 +1,16 @@
 #include "editor/Fonts.h"
 #include "editor/LookAndFeels.h"
 #include "editor/PresetBar.h"
+#include "EditorTestUtil.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 
+using namespace testsupport;
+
 namespace
 {
-juce::MouseEvent mouseEvent (juce::Component& c, juce::Point<float> position,
-                             juce::ModifierKeys mods = juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier))
-{
-    const auto now = juce::Time::getCurrentTime();
-    return { juce::Desktop::getInstance().getMainMouseSource(), position, mods,
-             juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
-             juce::MouseInputSource::defaultRotation, juce::MouseInputSource::defaultTiltX,
-             juce::MouseInputSource::defaultTiltY, &c, &c, now, position, now, 1, false };
-}
-
 // Counts the repaints that reach a component.
 struct RepaintCounter : juce::CachedComponentImage
 {
@@ -61,7 +54,7 @@ struct BarFixture : ::testing::Test
     // A drawing of the bar at four pixels per unit over black.
     juce::Image render()
     {
-        juce::Image image (juce::Image::ARGB, 300 * scale, 40 * scale, true, juce::SoftwareImageType());
+        auto image = blankImage (300 * scale, 40 * scale);
         juce::Graphics g (image);
         g.fillAll (juce::Colours::black);
         g.addTransform (juce::AffineTransform::scale ((float) scale));
@@ -96,16 +89,6 @@ struct BarFixture : ::testing::Test
 
     static constexpr int scale = 4;
 };
-
-void saveRender (const juce::Image& image, const juce::String& name)
-{
-    const auto dir = juce::File (juce::SystemStats::getEnvironmentVariable ("TINDERMOOR_RENDER_DIR", {}));
-    dir.createDirectory();
-    auto file = dir.getChildFile (name + ".png");
-    file.deleteFile();
-    juce::FileOutputStream out (file);
-    juce::PNGImageFormat().writeImageToStream (image, out);
-}
 } // namespace
 
 TEST_F (BarFixture, StartsWithTheDefaultNameAndTooltip)

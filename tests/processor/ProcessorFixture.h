@@ -104,4 +104,19 @@ inline void setValue (TindermoorProcessor& p, const char* id, float value)
     auto& r = param (p, id);
     r.setValueNotifyingHost (r.convertTo0to1 (value));
 }
+
+// The value the engine side reads, in the parameter's own units.
+inline float raw (TindermoorProcessor& p, const char* id)
+{
+    return p.apvts.getRawParameterValue (id)->load();
+}
+
+// Index of the MIDI target that drives the parameter, or -1 where none does.
+inline int targetIndex (const TindermoorProcessor& p, const char* paramId)
+{
+    for (size_t i = 0; i < p.midi.targets.size(); ++i)
+        if (p.midi.targets[i].paramId == paramId)
+            return (int) i;
+    return -1;
+}
 } // namespace testsupport

@@ -35,11 +35,10 @@ class MidiControlTest : public ::testing::Test
 protected:
     int indexOf (const char* id) const
     {
-        for (size_t i = 0; i < p.midi.targets.size(); ++i)
-            if (p.midi.targets[i].paramId == id)
-                return (int) i;
-        ADD_FAILURE() << "no target " << id;
-        return -1;
+        const int i = targetIndex (p, id);
+        if (i < 0)
+            ADD_FAILURE() << "no target " << id;
+        return i;
     }
 
     void assignCc (int number, const char* id) { p.midi.ccMap[(size_t) number].store (indexOf (id)); }

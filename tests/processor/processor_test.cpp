@@ -1,4 +1,4 @@
-#include "processor/PluginProcessor.h"
+#include "ProcessorFixture.h"
 
 #include "AllocCounter.h"
 
@@ -8,29 +8,11 @@
 #include <memory>
 #include <optional>
 
+using namespace testsupport;
+
 namespace
 {
 using Set = juce::AudioChannelSet;
-
-void setParam (TindermoorProcessor& p, const char* id, float value)
-{
-    auto* param = p.apvts.getParameter (id);
-    ASSERT_NE (param, nullptr) << id;
-    param->setValueNotifyingHost (param->convertTo0to1 (value));
-}
-
-float raw (TindermoorProcessor& p, const char* id)
-{
-    return p.apvts.getRawParameterValue (id)->load();
-}
-
-int targetIndex (const TindermoorProcessor& p, const char* paramId)
-{
-    for (size_t i = 0; i < p.midi.targets.size(); ++i)
-        if (p.midi.targets[i].paramId == paramId)
-            return (int) i;
-    return -1;
-}
 
 // A processor with a chosen bus layout, prepared the way a wrapper prepares it.
 struct Rig
@@ -181,7 +163,7 @@ TEST (ProcessorPrepare, ResetsTheInputSideDetectionButKeepsTheRest)
     p.inputPeak[0] = 0.3f;
     p.inputPeak[1] = 0.7f;
     p.lastTapMs = 1234.0;
-    setParam (p, "mix", 0.8f);
+    setValue (p, "mix", 0.8f);
 
     p.prepareToPlay (96000.0, 128);
     EXPECT_EQ (p.monoSide, -1);
@@ -197,7 +179,7 @@ TEST (ProcessorRouting, MonoInputBusFeedsBothEngineChannelsInEitherInputMode)
     for (float inMode : { 0.0f, 1.0f })
     {
         Rig rig (1, 2);
-        setParam (rig.p, "inMode", inMode);
+        setValue (rig.p, "inMode", inMode);
         juce::AudioBuffer<float> buffer (2, 300);
         for (int i = 0; i < 300; ++i)
         {
@@ -219,7 +201,7 @@ TEST (ProcessorRouting, StereoInputInStereoModeKeepsTheSidesAndInMonoModeMixesTh
     for (float inMode : { 1.0f, 0.0f })
     {
         Rig rig (2, 2);
-        setParam (rig.p, "inMode", inMode);
+        setValue (rig.p, "inMode", inMode);
         juce::AudioBuffer<float> buffer (2, 256);
         for (int i = 0; i < 256; ++i)
         {
@@ -271,7 +253,7 @@ TEST (ProcessorRouting, OneSidedStereoInputFollowsTheOnePercentAndFivePercentRul
     for (const auto& c : cases)
     {
         Rig rig (2, 2, 480);
-        setParam (rig.p, "inMode", 0.0f);
+        setValue (rig.p, "inMode", 0.0f);
         for (const auto& s : c.steps)
         {
             juce::AudioBuffer<float> buffer (2, 480);
@@ -293,7 +275,7 @@ TEST (ProcessorRouting, OneSidedStereoInputFollowsTheOnePercentAndFivePercentRul
 TEST (ProcessorRouting, OneSidedInputStaysInStereoModeDetectionButRoutesBothSides)
 {
     Rig rig (2, 2, 480);
-    setParam (rig.p, "inMode", 1.0f);
+    setValue (rig.p, "inMode", 1.0f);
     juce::AudioBuffer<float> buffer (2, 480);
     fillSquare (buffer, 0, 0.5f);
     fillSquare (buffer, 1, 0.001f);
@@ -308,7 +290,7 @@ TEST (ProcessorRouting, OneSidedInputStaysInStereoModeDetectionButRoutesBothSide
 TEST (ProcessorRouting, AFadeOutToQuietInputNeverFlipsTheChosenSide)
 {
     Rig rig (2, 2, 480);
-    setParam (rig.p, "inMode", 0.0f);
+    setValue (rig.p, "inMode", 0.0f);
     juce::AudioBuffer<float> buffer (2, 480);
     fillSquare (buffer, 0, 0.5f);
     buffer.clear (1, 0, 480);
@@ -360,9 +342,9 @@ TEST (ProcessorRouting, MonoOutputModeAndMonoOutputBusCarryTheMeanOfTheEngineCha
     const auto render = [] (int outs, float outMode)
     {
         Rig rig (2, outs, 512);
-        setParam (rig.p, "inMode", 1.0f);
-        setParam (rig.p, "outMode", outMode);
-        setParam (rig.p, "spread", 1.0f);
+        setValue (rig.p, "inMode", 1.0f);
+        setValue (rig.p, "outMode", outMode);
+        setValue (rig.p, "spread", 1.0f);
         rig.p.engine.rng = 0x12345678u;
 
         std::vector<float> out0, out1;
@@ -439,8 +421,8 @@ TEST (ProcessorHostSync, EveryRowOfTheTable)
     {
         Rig rig;
         auto& p = rig.p;
-        setParam (p, "tempo", knob);
-        setParam (p, "sync", row.syncOn ? 1.0f : 0.0f);
+        setValue (p, "tempo", knob);
+        setValue (p, "sync", row.syncOn ? 1.0f : 0.0f);
 
         TestPlayHead head;
         if (row.hasPosition)
@@ -483,7 +465,7 @@ TEST (ProcessorEngineRecord, IsFilledFieldByFieldFromTheParameters)
         { "reverbMod", 1.0f }, { "inFx", 1.0f }, { "tilt", 1.0f }, { "satDrive", 0.55f },
     };
     for (const auto& [id, value] : values)
-        setParam (p, id, value);
+        setValue (p, id, value);
 
     juce::AudioBuffer<float> buffer (2, 32);
     buffer.clear();
@@ -526,9 +508,9 @@ TEST (ProcessorEngineRecord, IsFilledFieldByFieldFromTheParameters)
     EXPECT_EQ (e.releaseMs, 150.0f);
 
     // Switches and choices below their middle read as off and index 0.
-    setParam (p, "freeze", 0.0f);
-    setParam (p, "tilt", 0.0f);
-    setParam (p, "division", 0.0f);
+    setValue (p, "freeze", 0.0f);
+    setValue (p, "tilt", 0.0f);
+    setValue (p, "division", 0.0f);
     rig.run (buffer);
     EXPECT_FALSE (e.freeze);
     EXPECT_FALSE (e.tilt);
@@ -664,10 +646,10 @@ TEST (ProcessorRealTime, ProcessBlockAllocatesNothingAfterPrepareWithMidiAssignm
         {
             Rig rig (ins, outs, 512);
             auto& p = rig.p;
-            setParam (p, "sync", 1.0f);
-            setParam (p, "reverb", 0.5f);
-            setParam (p, "glitch", 0.6f);
-            setParam (p, "outMode", outs == 2 ? 0.0f : 1.0f);
+            setValue (p, "sync", 1.0f);
+            setValue (p, "reverb", 0.5f);
+            setValue (p, "glitch", 0.6f);
+            setValue (p, "outMode", outs == 2 ? 0.0f : 1.0f);
             p.midi.ccMap[7].store (targetIndex (p, "mix"));
             p.midi.ccMap[8].store (targetIndex (p, "division"));
             p.midi.noteMap[60].store (targetIndex (p, "reverse"));

@@ -1,4 +1,4 @@
-#include "processor/PluginProcessor.h"
+#include "ProcessorFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <map>
 #include <string>
+
+using namespace testsupport;
 
 namespace
 {
@@ -30,25 +32,6 @@ const std::map<std::string, float> defaults = {
     { "reverbMod", 0.0f }, { "inFx", 0.0f },     { "tilt", 0.0f },       { "inMode", 0.0f },
     { "outMode", 1.0f },   { "satDrive", 0.0f },
 };
-
-void setParam (TindermoorProcessor& p, const char* id, float value)
-{
-    auto* param = p.apvts.getParameter (id);
-    param->setValueNotifyingHost (param->convertTo0to1 (value));
-}
-
-float raw (TindermoorProcessor& p, const char* id)
-{
-    return p.apvts.getRawParameterValue (id)->load();
-}
-
-int targetIndex (const TindermoorProcessor& p, const char* paramId)
-{
-    for (size_t i = 0; i < p.midi.targets.size(); ++i)
-        if (p.midi.targets[i].paramId == paramId)
-            return (int) i;
-    return -1;
-}
 
 juce::MemoryBlock save (TindermoorProcessor& p)
 {
@@ -103,14 +86,14 @@ bool noAssignments (const TindermoorProcessor& p)
 void makeBusy (TindermoorProcessor& p)
 {
     p.presets.loadFactory (6); // "Rewind"
-    setParam (p, "mix", 0.8f);
-    setParam (p, "tempo", 133.3f);
-    setParam (p, "pitch", 5.0f);
-    setParam (p, "reverbLowCut", 321.0f);
-    setParam (p, "inMode", 1.0f);
-    setParam (p, "outMode", 0.0f);
-    setParam (p, "pitchSnap", 0.0f);
-    setParam (p, "freeze", 1.0f);
+    setValue (p, "mix", 0.8f);
+    setValue (p, "tempo", 133.3f);
+    setValue (p, "pitch", 5.0f);
+    setValue (p, "reverbLowCut", 321.0f);
+    setValue (p, "inMode", 1.0f);
+    setValue (p, "outMode", 0.0f);
+    setValue (p, "pitchSnap", 0.0f);
+    setValue (p, "freeze", 1.0f);
     p.midi.ccMap[7].store (targetIndex (p, "mix"));
     p.midi.ccMap[1].store (targetIndex (p, "glitch"));
     p.midi.noteMap[36].store (targetIndex (p, "tap"));
@@ -296,7 +279,7 @@ TEST (SavedState, RejectedBlocksChangeNothingAtAll)
 TEST (SavedState, ARootInLowerCaseIsAppliedAndKeptForTheNextSave)
 {
     TindermoorProcessor donor;
-    setParam (donor, "reverb", 0.6f);
+    setValue (donor, "reverb", 0.6f);
     donor.midi.ccMap[9].store (targetIndex (donor, "smear"));
     auto xml = xmlOf (save (donor));
     xml->setTagName ("tindermoor");
@@ -308,7 +291,7 @@ TEST (SavedState, ARootInLowerCaseIsAppliedAndKeptForTheNextSave)
     EXPECT_EQ (xmlOf (save (p))->getTagName(), "tindermoor");
 
     // And a state in that case can be restored once more.
-    setParam (p, "reverb", 0.1f);
+    setValue (p, "reverb", 0.1f);
     restore (p, save (p));
     EXPECT_FLOAT_EQ (raw (p, "reverb"), 0.1f);
 }
@@ -420,7 +403,7 @@ TEST (SavedState, AnyWellFormedRootIsAppliedHoweverLittleItHolds)
 {
     TindermoorProcessor p;
     makeBusy (p);
-    setParam (p, "reverb", 0.9f);
+    setValue (p, "reverb", 0.9f);
     restore (p, blockOf (R"(<TINDERMOOR><PARAM id="mix"/><PARAM id="bogus" value="3"/>
                               <PARAM id="reverb" value="0.25"/></TINDERMOOR>)"));
 
@@ -441,8 +424,8 @@ TEST (SavedState, AnyWellFormedRootIsAppliedHoweverLittleItHolds)
 TEST (SavedState, AValueThatReadsAsNanRestoresTheDefault)
 {
     TindermoorProcessor p;
-    setParam (p, "mix", 0.8f);
-    setParam (p, "reverb", 0.9f);
+    setValue (p, "mix", 0.8f);
+    setValue (p, "reverb", 0.9f);
     restore (p, blockOf (R"(<TINDERMOOR presetName="Tinderkin" presetIsUser="0">
                               <PARAM id="mix" value="nan"/><PARAM id="reverb" value="0.25"/>
                               <PARAM id="tempo" value="inf"/></TINDERMOOR>)"));

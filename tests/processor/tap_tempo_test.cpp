@@ -1,4 +1,4 @@
-#include "processor/PluginProcessor.h"
+#include "ProcessorFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@ namespace
 {
 float tempo (TindermoorProcessor& p)
 {
-    return p.apvts.getRawParameterValue ("tempo")->load();
+    return testsupport::raw (p, "tempo");
 }
 
 // Counts what the host would see of the Tempo parameter.
