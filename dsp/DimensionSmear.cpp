@@ -114,6 +114,62 @@ void Smear::reset()
     }
 }
 
+// One allpass at a time over the block; each sample still passes the chain in order.
+void Smear::process (float* l, float* r, const float* amount, int n)
+{
+    for (int start = 0; start < n; start += kBlock)
+    {
+        const int len = std::min (kBlock, n - start);
+        float* bl = l + start;
+        float* br = r + start;
+        const float* a = amount + start;
+        float g[kBlock], yL[kBlock], yR[kBlock];
+        for (int i = 0; i < len; ++i)
+        {
+            g[i] = 0.25f * a[i] + 0.45f;
+            yL[i] = bl[i];
+            yR[i] = br[i];
+        }
+        for (int k = 0; k < kStages; ++k)
+        {
+            for (Allpass* ap : { &left[k], &right[k] })
+            {
+                float* y = ap == &left[k] ? yL : yR;
+                float* buf = ap->line.buf.data();
+                const int32_t mask = ap->line.mask;
+                const int32_t d = ap->delay;
+                int32_t w = ap->line.write;
+                // In runs where neither the read nor the write position wraps, so that both
+                // walk the ring without masking.
+                for (int i = 0; i < len;)
+                {
+                    const int32_t rd = (w - d) & mask;
+                    const int seg = std::min (len - i, std::min (mask + 1 - w, mask + 1 - rd));
+                    const float* src = buf + rd;
+                    float* dst = buf + w;
+                    float* yy = y + i;
+                    const float* gg = g + i;
+                    for (int j = 0; j < seg; ++j)
+                    {
+                        const float x = src[j];
+                        const float v = yy[j] + gg[j] * x;
+                        dst[j] = v;
+                        yy[j] = x - gg[j] * v;
+                    }
+                    i += seg;
+                    w = (w + seg) & mask;
+                }
+                ap->line.write = w;
+            }
+        }
+        for (int i = 0; i < len; ++i)
+        {
+            bl[i] = bl[i] + (yL[i] - bl[i]) * a[i];
+            br[i] = br[i] + (yR[i] - br[i]) * a[i];
+        }
+    }
+}
+
 void Smear::process (float& l, float& r, float a)
 {
     const float g = 0.25f * a + 0.45f;

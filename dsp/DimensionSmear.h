@@ -33,6 +33,10 @@ public:
     void prepare (double sampleRate);
     void reset();
     void process (float& left, float& right, float amount);
+    // n samples in place, each with its own amount; the same as n calls of the above.
+    void process (float* left, float* right, const float* amount, int n);
+
+    static constexpr int kBlock = 64;
 
     Allpass left[kStages];
     Allpass right[kStages];

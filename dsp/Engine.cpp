@@ -144,6 +144,8 @@ void Engine::process (float* left, float* right, int numSamples) noexcept
         float* outL = left + start;
         float* outR = right + start;
         float dryL[kChunk], dryR[kChunk], wetL[kChunk], wetR[kChunk], dryGain[kChunk];
+        // The ring position of writeCount, stepped along instead of divided out per sample.
+        int64_t w = writeCount % historyLen;
 
         for (int i = 0; i < n; ++i)
         {
@@ -154,10 +156,11 @@ void Engine::process (float* left, float* right, int numSamples) noexcept
             dryL[i] = xL;
             dryR[i] = xR;
 
-            const size_t w = (size_t) (writeCount % historyLen);
-            historyL[w] = xL;
-            historyR[w] = xR;
+            historyL[(size_t) w] = xL;
+            historyR[(size_t) w] = xR;
             ++writeCount;
+            if (++w == historyLen)
+                w = 0;
 
             detect (xL, xR);
 
@@ -180,10 +183,16 @@ void Engine::process (float* left, float* right, int numSamples) noexcept
             }
         }
 
-        // Transistor stage; it skips every sample whose amount is at or below 0.001.
-        float amount[kChunk];
+        // The smoothers of this part stepped side by side (see runFxChunk).
+        float amount[kChunk], drive[kChunk], mixAmt[kChunk];
         for (int i = 0; i < n; ++i)
+        {
             amount[i] = satSmoother.step();
+            drive[i] = driveSmoother.step();
+            mixAmt[i] = mixSmoother.step();
+        }
+
+        // Transistor stage; it skips every sample whose amount is at or below 0.001.
         transistorStage.process (wetL, wetR, amount, params.satBias, n);
 
         // Mayhem drive, run on the samples whose crossfade is above 0.0005 and blended in by it.
@@ -192,8 +201,7 @@ void Engine::process (float* left, float* right, int numSamples) noexcept
         int numDriven = 0;
         for (int i = 0; i < n; ++i)
         {
-            amount[i] = driveSmoother.step();
-            if (amount[i] > 0.0005f)
+            if (drive[i] > 0.0005f)
             {
                 driven[numDriven] = i;
                 dL[numDriven] = wetL[i];
@@ -201,19 +209,18 @@ void Engine::process (float* left, float* right, int numSamples) noexcept
                 ++numDriven;
             }
         }
-        driveStage.run (0, dL, dL, numDriven);
-        driveStage.run (1, dR, dR, numDriven);
+        driveStage.run (dL, dR, dL, dR, numDriven);
         for (int k = 0; k < numDriven; ++k)
         {
             const int i = driven[k];
-            wetL[i] = wetL[i] + (dL[k] - wetL[i]) * amount[i];
-            wetR[i] = wetR[i] + (dR[k] - wetR[i]) * amount[i];
+            wetL[i] = wetL[i] + (dL[k] - wetL[i]) * drive[i];
+            wetR[i] = wetR[i] + (dR[k] - wetR[i]) * drive[i];
         }
 
         // Dry/wet law; the scaled signal that is to pass the chain goes back into wetL/wetR.
         for (int i = 0; i < n; ++i)
         {
-            const float mix = mixSmoother.step();
+            const float mix = mixAmt[i];
             const float wetGain = std::min (2.0f * mix, 1.0f);
             dryGain[i] = std::min (2.0f * (1.0f - mix), 1.0f);
             if (params.inFx)

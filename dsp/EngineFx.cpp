@@ -11,11 +11,25 @@ void Engine::runFx (float& left, float& right) noexcept
     runFxChunk (&left, &right, 1);
 }
 
-// The effect chain, stage by stage over n samples. Each smoother steps right before its
-// stage, whether the stage then runs or not; the stages only see their own state, so taking
-// the samples through one stage after another gives what a sample-by-sample chain gives.
+// The effect chain, stage by stage over n samples. Each smoother steps once per sample,
+// whether its stage then runs or not; the stages only see their own state, so taking the
+// samples through one stage after another gives what a sample-by-sample chain gives.
 void Engine::runFxChunk (float* left, float* right, int n) noexcept
 {
+    // The smoothers depend on nothing but themselves: stepped side by side up front, so that
+    // their recursions overlap instead of each holding up its stage.
+    float lofiAmt[kChunk], smearAmt[kChunk], filterAmt[kChunk], reverbAmt[kChunk];
+    float crushAmt[kChunk] = {}, dimAmt[kChunk] = {}; // zeroed only to keep -Wmaybe-uninitialized quiet
+    for (int i = 0; i < n; ++i)
+    {
+        lofiAmt[i] = lofiSmoother.step();
+        crushAmt[i] = crusherSmoother.step();
+        dimAmt[i] = dimensionSmoother.step();
+        smearAmt[i] = smearSmoother.step();
+        filterAmt[i] = filterSmoother.step();
+        reverbAmt[i] = reverbSmoother.step();
+    }
+
     // Lo-fi on the samples whose amount is above 0.001, gathered so that it runs as a block.
     {
         int at[kChunk];
@@ -23,7 +37,7 @@ void Engine::runFxChunk (float* left, float* right, int n) noexcept
         int m = 0;
         for (int i = 0; i < n; ++i)
         {
-            const float v = lofiSmoother.step();
+            const float v = lofiAmt[i];
             if (v > 0.001f)
             {
                 at[m] = i;
@@ -42,24 +56,39 @@ void Engine::runFxChunk (float* left, float* right, int n) noexcept
         }
     }
 
-    for (int i = 0; i < n; ++i)
-        crusherStage.process (left[i], right[i], crusherSmoother.step()); // bypasses itself when idle
+    crusherStage.process (left, right, crushAmt, n); // bypasses itself when idle
 
-    float amount[kChunk] = {}; // zeroed only to keep -Wmaybe-uninitialized quiet
-    for (int i = 0; i < n; ++i)
-        amount[i] = dimensionSmoother.step();
-    dimensionStage.process (left, right, amount, n); // feeds its lines when idle
+    dimensionStage.process (left, right, dimAmt, n); // feeds its lines when idle
 
-    for (int i = 0; i < n; ++i)
+    // Smear on the samples whose amount is above 0.001, gathered like the lo-fi's.
     {
-        const float s = smearSmoother.step();
-        if (s > 0.001f)
-            smearStage.process (left[i], right[i], s);
+        int at[kChunk];
+        float a[kChunk], l[kChunk], r[kChunk];
+        int m = 0;
+        for (int i = 0; i < n; ++i)
+        {
+            const float s = smearAmt[i];
+            if (s > 0.001f)
+            {
+                at[m] = i;
+                a[m] = s;
+                l[m] = left[i];
+                r[m] = right[i];
+                ++m;
+            }
+        }
+        if (m > 0)
+            smearStage.process (l, r, a, m);
+        for (int k = 0; k < m; ++k)
+        {
+            left[at[k]] = l[k];
+            right[at[k]] = r[k];
+        }
     }
 
     for (int i = 0; i < n; ++i)
     {
-        const float p = filterSmoother.step();
+        const float p = filterAmt[i];
         const int32_t count = filterCounter++;
         if (count > 14)
         {
@@ -78,8 +107,7 @@ void Engine::runFxChunk (float* left, float* right, int n) noexcept
         }
     }
 
-    for (int i = 0; i < n; ++i)
-        reverbStage.process (left[i], right[i], reverbSmoother.step()); // skips itself once idle and silent
+    reverbStage.process (left, right, reverbAmt, n); // skips itself once idle and silent
 }
 
 } // namespace tindermoor

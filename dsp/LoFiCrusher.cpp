@@ -3,11 +3,79 @@
 #include <algorithm>
 #include <cmath>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace tindermoor
 {
 namespace
 {
 inline float lowOf (Svf& f, float x) noexcept { return f.process (x).low; }
+
+// The left and right channel side by side; each lane takes the same correctly rounded
+// single-precision steps as the scalar code.
+#if defined(__SSE2__)
+struct Lanes
+{
+    __m128 v;
+};
+inline Lanes lanes (float l, float r) noexcept { return { _mm_setr_ps (l, r, 0.0f, 0.0f) }; }
+inline Lanes operator+ (Lanes a, Lanes b) noexcept { return { _mm_add_ps (a.v, b.v) }; }
+inline Lanes operator- (Lanes a, Lanes b) noexcept { return { _mm_sub_ps (a.v, b.v) }; }
+inline Lanes operator* (Lanes a, Lanes b) noexcept { return { _mm_mul_ps (a.v, b.v) }; }
+inline float leftOf (Lanes a) noexcept { return _mm_cvtss_f32 (a.v); }
+inline float rightOf (Lanes a) noexcept { return _mm_cvtss_f32 (_mm_shuffle_ps (a.v, a.v, _MM_SHUFFLE (1, 1, 1, 1))); }
+#else
+struct Lanes
+{
+    float l, r;
+};
+inline Lanes lanes (float l, float r) noexcept { return { l, r }; }
+inline Lanes operator+ (Lanes a, Lanes b) noexcept { return { a.l + b.l, a.r + b.r }; }
+inline Lanes operator- (Lanes a, Lanes b) noexcept { return { a.l - b.l, a.r - b.r }; }
+inline Lanes operator* (Lanes a, Lanes b) noexcept { return { a.l * b.l, a.r * b.r }; }
+inline float leftOf (Lanes a) noexcept { return a.l; }
+inline float rightOf (Lanes a) noexcept { return a.r; }
+#endif
+
+// A pair of Svf sections, one per channel, as Svf::process (low output only).
+struct SvfPair
+{
+    Lanes a1, a2, a3, ic1, ic2;
+
+    explicit SvfPair (const Svf (&f)[2]) noexcept
+        : a1 (lanes (f[0].a1, f[1].a1)), a2 (lanes (f[0].a2, f[1].a2)), a3 (lanes (f[0].a3, f[1].a3)),
+          ic1 (lanes (f[0].ic1eq, f[1].ic1eq)), ic2 (lanes (f[0].ic2eq, f[1].ic2eq))
+    {
+    }
+
+    void coefficientsFrom (const Svf (&f)[2]) noexcept
+    {
+        a1 = lanes (f[0].a1, f[1].a1);
+        a2 = lanes (f[0].a2, f[1].a2);
+        a3 = lanes (f[0].a3, f[1].a3);
+    }
+
+    void storeTo (Svf (&f)[2]) const noexcept
+    {
+        f[0].ic1eq = leftOf (ic1);
+        f[1].ic1eq = rightOf (ic1);
+        f[0].ic2eq = leftOf (ic2);
+        f[1].ic2eq = rightOf (ic2);
+    }
+
+    Lanes low (Lanes x) noexcept
+    {
+        const Lanes two = lanes (2.0f, 2.0f);
+        const Lanes e = x - ic2;
+        const Lanes band = a1 * ic1 + a2 * e;
+        const Lanes lo = ic2 + a2 * ic1 + a3 * e;
+        ic1 = two * band - ic1;
+        ic2 = two * lo - ic2;
+        return lo;
+    }
+};
 
 // Rises with the rising coefficient, falls with the falling one.
 inline void follow (float& level, float p, const float coeff[2]) noexcept
@@ -137,62 +205,103 @@ void Crusher::prepare (double sr)
 
 void Crusher::process (float& left, float& right, float a)
 {
-    if (a <= 0.001f)
-        return;
+    process (&left, &right, &a, 1);
+}
 
+// The filter state of both channels is held in registers over the block, the two channels
+// side by side in SSE lanes.
+void Crusher::process (float* left, float* right, const float* amount, int n)
+{
     const float srf = (float) sampleRate;
+    SvfPair p1 (pre1), p2 (pre2), q1 (post1), q2 (post2);
 
-    drift = drift * 0.999f + xorshiftBipolar (rng) * 0.001f;
-    if (! (a == rateAmount))
+    for (int i = 0; i < n; ++i)
     {
-        rateAmount = a;
-        rateScale = std::pow (0.06f, a);
-    }
-    const float rate = (0.35f * a * drift + 1.0f) * (rateScale * srf);
+        const float a = amount[i];
+        if (a <= 0.001f)
+            continue;
 
-    const int32_t c = counter;
-    counter = c + 1;
-    if (c > 14)
-    {
-        counter = 0;
-        const float fc = std::min (0.45f * srf, 0.42f * rate);
-        for (int ch = 0; ch < 2; ++ch)
+        drift = drift * 0.999f + xorshiftBipolar (rng) * 0.001f;
+        if (! (a == rateAmount))
         {
-            pre1[ch].setCutoff (fc, kSection1);
-            pre2[ch].setCutoff (fc, kSection2);
-            post1[ch].setCutoff (fc, kSection1);
-            post2[ch].setCutoff (fc, kSection2);
+            rateAmount = a;
+            rateScale = std::pow (0.06f, a);
         }
+        const float rate = (0.35f * a * drift + 1.0f) * (rateScale * srf);
+
+        const int32_t c = counter;
+        counter = c + 1;
+        if (c > 14)
+        {
+            counter = 0;
+            const float fc = std::min (0.45f * srf, 0.42f * rate);
+            // All eight sections run at one rate and cutoff: two of them are solved, the
+            // others take their coefficients (the tangent is the same for all).
+            pre1[0].setCutoff (fc, kSection1);
+            pre2[0].setCutoff (fc, kSection2);
+            auto copy = [] (Svf& to, const Svf& from) {
+                to.g = from.g;
+                to.k = from.k;
+                to.a1 = from.a1;
+                to.a2 = from.a2;
+                to.a3 = from.a3;
+            };
+            for (Svf* f : { &pre1[1], &post1[0], &post1[1] })
+            {
+                if (f->sampleRate == pre1[0].sampleRate)
+                    copy (*f, pre1[0]);
+                else
+                    f->setCutoff (fc, kSection1);
+            }
+            for (Svf* f : { &pre2[1], &post2[0], &post2[1] })
+            {
+                if (f->sampleRate == pre2[0].sampleRate)
+                    copy (*f, pre2[0]);
+                else
+                    f->setCutoff (fc, kSection2);
+            }
+            p1.coefficientsFrom (pre1);
+            p2.coefficientsFrom (pre2);
+            q1.coefficientsFrom (post1);
+            q2.coefficientsFrom (post2);
+        }
+
+        const float x0 = left[i], x1 = right[i];
+        const Lanes pre = p2.low (p1.low (lanes (x0, x1)));
+        const float pL = leftOf (pre), pR = rightOf (pre);
+        follow (levelIn, std::max (std::fabs (pL), std::fabs (pR)), inCoeff);
+
+        phase += rate / srf;
+        if (phase >= 1.0f)
+        {
+            // Square-root compression ahead of the hold (the expander below undoes it); only a
+            // sample that is held needs it, so at low hold rates most samples skip the tanh.
+            const float gain = std::min (std::sqrt (0.25f / (levelIn + 0.0001f)), 20.0f);
+            held[0] = std::tanh (gain * pL * 1.2f) / 1.2f;
+            held[1] = std::tanh (gain * pR * 1.2f) / 1.2f;
+            phase -= std::floor (phase);
+        }
+
+        const float nL = xorshiftBipolar (rng);
+        const float nR = xorshiftBipolar (rng);
+        const Lanes q = lanes (held[0], held[1]) + lanes (nL, nR) * lanes (0.004f, 0.004f) * lanes (a, a);
+
+        const Lanes o = q2.low (q1.low (q));
+        const float oL = leftOf (o), oR = rightOf (o);
+        follow (levelOut, std::max (std::fabs (oL), std::fabs (oR)), outCoeff);
+
+        const float e = std::min (4.0f * levelOut, 4.0f);
+        const float wet = std::min (8.0f * a, 1.0f);
+        const Lanes x = lanes (x0, x1);
+        const Lanes y = x + (o * lanes (e, e) - x) * lanes (wet, wet);
+        left[i] = leftOf (y);
+        right[i] = rightOf (y);
     }
 
-    const float pL = lowOf (pre2[0], lowOf (pre1[0], left));
-    const float pR = lowOf (pre2[1], lowOf (pre1[1], right));
-    follow (levelIn, std::max (std::fabs (pL), std::fabs (pR)), inCoeff);
-
-    phase += rate / srf;
-    if (phase >= 1.0f)
-    {
-        // Square-root compression ahead of the hold (the expander below undoes it); only a
-        // sample that is held needs it, so at low hold rates most samples skip the tanh.
-        const float gain = std::min (std::sqrt (0.25f / (levelIn + 0.0001f)), 20.0f);
-        held[0] = std::tanh (gain * pL * 1.2f) / 1.2f;
-        held[1] = std::tanh (gain * pR * 1.2f) / 1.2f;
-        phase -= std::floor (phase);
-    }
-
-    const float nL = xorshiftBipolar (rng);
-    const float nR = xorshiftBipolar (rng);
-    const float qL = held[0] + nL * 0.004f * a;
-    const float qR = held[1] + nR * 0.004f * a;
-
-    const float oL = lowOf (post2[0], lowOf (post1[0], qL));
-    const float oR = lowOf (post2[1], lowOf (post1[1], qR));
-    follow (levelOut, std::max (std::fabs (oL), std::fabs (oR)), outCoeff);
-
-    const float e = std::min (4.0f * levelOut, 4.0f);
-    const float wet = std::min (8.0f * a, 1.0f);
-    left = left + (oL * e - left) * wet;
-    right = right + (oR * e - right) * wet;
+    p1.storeTo (pre1);
+    p2.storeTo (pre2);
+    q1.storeTo (post1);
+    q2.storeTo (post2);
 }
 
 } // namespace tindermoor

@@ -58,6 +58,8 @@ class Crusher
 public:
     void prepare (double sampleRate);
     void process (float& left, float& right, float amount);
+    // n samples in place, each with its own amount; the same as n calls of the above.
+    void process (float* left, float* right, const float* amount, int n);
 
     static constexpr float kSection1 = 1.8518518f; // 1 / 0.54
     static constexpr float kSection2 = 0.7633588f; // 1 / 1.31

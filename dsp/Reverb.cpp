@@ -35,6 +35,23 @@ void prepareHalf (Reverb::T& t, const int (&len)[4], double x, float modDepth)
 }
 
 inline float highOf (Svf& f, float x) noexcept { return f.highOf (x, f.process (x)); }
+
+// A delay line's ring held in registers over a block; written back when done.
+struct Ring
+{
+    float* buf;
+    int32_t mask;
+    int32_t write;
+
+    explicit Ring (DelayLine& d) noexcept : buf (d.buf.data()), mask (d.mask), write (d.write) {}
+    void store (DelayLine& d) const noexcept { d.write = write; }
+    void push (float x) noexcept
+    {
+        buf[write] = x;
+        write = (write + 1) & mask;
+    }
+    float tap (int32_t d) const noexcept { return buf[(write - d) & mask]; }
+};
 } // namespace
 
 void Reverb::prepare (double sr)
@@ -163,6 +180,201 @@ float Reverb::runHalf (T& t, int index, float in, float mod, float fb)
     const float s = t.line2.tap (t.line2Len);
     t.out = 0.5f * std::tanh (2.0f * s);
     return t.out;
+}
+
+// The input chain and the LFO a step at a time over the block, then the tank sample by sample;
+// each sample meets the same arithmetic in the same order as when processed alone. Blocks with
+// an amount at or below 0.001 take the per-sample path, which decides about the tail itself.
+void Reverb::process (float* left, float* right, const float* amount, int n)
+{
+    for (int start = 0; start < n; start += kBlock)
+    {
+        const int len = std::min (kBlock, n - start);
+        float* l = left + start;
+        float* r = right + start;
+        const float* a = amount + start;
+
+        bool on = true;
+        for (int i = 0; i < len; ++i)
+            on = on && a[i] > 0.001f;
+        if (! on)
+        {
+            for (int i = 0; i < len; ++i)
+                process (l[i], r[i], a[i]);
+            continue;
+        }
+
+        float m[kBlock], modA[kBlock], modB[kBlock];
+        for (int i = 0; i < len; ++i)
+            m[i] = (l[i] + r[i]) * 0.5f;
+        {
+            Svf f1 = lowCut1, f2 = lowCut2;
+            OnePole lp = inputLp;
+            for (int i = 0; i < len; ++i)
+                m[i] = lp.process (highOf (f2, highOf (f1, m[i])));
+            lowCut1 = f1;
+            lowCut2 = f2;
+            inputLp = lp;
+        }
+        for (int k = 0; k < 4; ++k)
+        {
+            Ring line (inputAp[k].line);
+            const int32_t d = inputAp[k].delay;
+            const float g = kInputGain[k];
+            for (int i = 0; i < len; ++i)
+            {
+                const float x = line.tap (d);
+                const float v = m[i] + g * x;
+                line.push (v);
+                m[i] = x - g * v;
+            }
+            line.store (inputAp[k].line);
+        }
+
+        const float step = 1.0f / (float) sampleRate;
+        float lfo = lfoTime;
+        for (int i = 0; i < len; ++i)
+        {
+            lfo = step + lfo;
+            if (lfo > 1000.0f)
+                lfo -= 1000.0f;
+            modA[i] = lfo;
+        }
+        lfoTime = lfo;
+        if (modOn)
+            for (int i = 0; i < len; ++i)
+            {
+                const float t = modA[i];
+                modA[i] = std::sin (3.8327432f * t) * modDepth;
+                modB[i] = std::cos (5.215044f * t) * modDepth;
+            }
+
+        const float fb = feedback;
+        Ring apA (tankA.apLine), l1A (tankA.line1), ap2A (tankA.apLine2), l2A (tankA.line2);
+        Ring apB (tankB.apLine), l1B (tankB.line1), ap2B (tankB.apLine2), l2B (tankB.line2);
+        OnePole dampA = damp[0], dampB = damp[1];
+        float outA = tankA.out, outB = tankB.out;
+        float stateA = tankA.apState, stateB = tankB.apState;
+        const float baseA = tankA.apBase, baseB = tankB.apBase;
+        const int32_t fixedA = (int32_t) baseA, fixedB = (int32_t) baseB;
+
+        // The tank in runs where no position in use wraps around its ring, so that every
+        // fixed tap and every write walks its ring without masking; only the swept allpass
+        // reads stay masked. A half is as runHalf.
+        for (int i0 = 0; i0 < len;)
+        {
+            int seg = len - i0;
+            auto at = [&seg] (const Ring& ring, int32_t offset) {
+                const int32_t idx = (ring.write + offset) & ring.mask;
+                seg = std::min (seg, ring.mask + 1 - idx);
+                return ring.buf + idx;
+            };
+            // Before the pushes of a sample a tap d reads write - d, after them write + 1 - d.
+            float* const apWA = at (apA, 0);
+            const float* const apRA = at (apA, -fixedA);
+            float* const l1WA = at (l1A, 0);
+            const float* const l1RA = at (l1A, 1 - tankA.line1Len);
+            const float* const ap2RA = at (ap2A, -tankA.ap2Len);
+            float* const ap2WA = at (ap2A, 0);
+            float* const l2WA = at (l2A, 0);
+            const float* const l2RA = at (l2A, 1 - tankA.line2Len);
+            float* const apWB = at (apB, 0);
+            const float* const apRB = at (apB, -fixedB);
+            float* const l1WB = at (l1B, 0);
+            const float* const l1RB = at (l1B, 1 - tankB.line1Len);
+            const float* const ap2RB = at (ap2B, -tankB.ap2Len);
+            float* const ap2WB = at (ap2B, 0);
+            float* const l2WB = at (l2B, 0);
+            const float* const l2RB = at (l2B, 1 - tankB.line2Len);
+            const float* const tl0 = at (l1B, 1 - tapL[0]);
+            const float* const tl1 = at (l1B, 1 - tapL[1]);
+            const float* const tl2 = at (ap2B, 1 - tapL[2]);
+            const float* const tl3 = at (l2B, 1 - tapL[3]);
+            const float* const tl4 = at (l1A, 1 - tapL[4]);
+            const float* const tl5 = at (ap2A, 1 - tapL[5]);
+            const float* const tl6 = at (l2A, 1 - tapL[6]);
+            const float* const tr0 = at (l1A, 1 - tapR[0]);
+            const float* const tr1 = at (l1A, 1 - tapR[1]);
+            const float* const tr2 = at (ap2A, 1 - tapR[2]);
+            const float* const tr3 = at (l2A, 1 - tapR[3]);
+            const float* const tr4 = at (l1B, 1 - tapR[4]);
+            const float* const tr5 = at (ap2B, 1 - tapR[5]);
+            const float* const tr6 = at (l2B, 1 - tapR[6]);
+
+            auto swept = [&] (const Ring& ap, int32_t w, float base, float mod, float& state) {
+                const float pos = base + mod;
+                const int32_t i = (int32_t) std::floor (pos - 0.5f);
+                const float frac = pos - (float) i;
+                const float eta = (1.0f - frac) / (1.0f + frac);
+                const float e = ap.buf[(w - i) & ap.mask] * eta + ap.buf[(w - i - 1) & ap.mask] - eta * state;
+                state = e;
+                return e;
+            };
+
+            for (int j = 0; j < seg; ++j)
+            {
+                const int i = i0 + j;
+                const float inA = m[i] + fb * outB;
+                const float inB = m[i] + fb * outA;
+
+                {
+                    const float e = modOn ? swept (apA, apA.write + j, baseA, modA[i], stateA) : apRA[j];
+                    const float v = inA - 0.7f * e;
+                    apWA[j] = v;
+                    l1WA[j] = e + 0.7f * v;
+                    float rr = l1RA[j];
+                    if (! infinite)
+                        rr = dampA.process (rr);
+                    const float x = ap2RA[j];
+                    const float u = fb * rr + 0.5f * x;
+                    ap2WA[j] = u;
+                    l2WA[j] = x - 0.5f * u;
+                    outA = 0.5f * std::tanh (2.0f * l2RA[j]);
+                }
+                {
+                    const float e = modOn ? swept (apB, apB.write + j, baseB, modB[i], stateB) : apRB[j];
+                    const float v = inB - 0.7f * e;
+                    apWB[j] = v;
+                    l1WB[j] = e + 0.7f * v;
+                    float rr = l1RB[j];
+                    if (! infinite)
+                        rr = dampB.process (rr);
+                    const float x = ap2RB[j];
+                    const float u = fb * rr + 0.5f * x;
+                    ap2WB[j] = u;
+                    l2WB[j] = x - 0.5f * u;
+                    outB = 0.5f * std::tanh (2.0f * l2RB[j]);
+                }
+
+                const float yL = 0.42f * (tl0[j] + tl1[j] - tl2[j] + tl3[j] - tl4[j] - tl5[j] - tl6[j]);
+                const float yR = 0.42f * (tr0[j] + tr1[j] - tr2[j] + tr3[j] - tr4[j] - tr5[j] - tr6[j]);
+
+                const float dry = 1.0f - 0.5f * a[i];
+                l[i] = l[i] * dry + yL * a[i];
+                r[i] = r[i] * dry + yR * a[i];
+            }
+
+            for (Ring* ring : { &apA, &l1A, &ap2A, &l2A, &apB, &l1B, &ap2B, &l2B })
+                ring->write = (ring->write + seg) & ring->mask;
+            i0 += seg;
+        }
+        tailSilent = false;
+
+        apA.store (tankA.apLine);
+        l1A.store (tankA.line1);
+        ap2A.store (tankA.apLine2);
+        l2A.store (tankA.line2);
+        apB.store (tankB.apLine);
+        l1B.store (tankB.line1);
+        ap2B.store (tankB.apLine2);
+        l2B.store (tankB.line2);
+        damp[0] = dampA;
+        damp[1] = dampB;
+        tankA.out = outA;
+        tankB.out = outB;
+        tankA.apState = stateA;
+        tankB.apState = stateB;
+    }
 }
 
 void Reverb::process (float& left, float& right, float a)

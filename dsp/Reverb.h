@@ -30,10 +30,13 @@ public:
 
     static constexpr double kReferenceRate = 29761.0;
     static constexpr float kLowCutDamping = 1.4144272f;
+    static constexpr int kBlock = 64;
 
     void prepare (double sampleRate);
     void reset();
     void process (float& left, float& right, float amount);
+    // n samples in place, each with its own amount; the same as n calls of the above.
+    void process (float* left, float* right, const float* amount, int n);
     float runHalf (T& half, int index, float in, float mod, float fb);
 
     // Feedback and infinite flag for a decay setting 0..1 (0.97 and above hold the tail).

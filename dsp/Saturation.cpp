@@ -2,6 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace tindermoor
 {
@@ -29,6 +34,56 @@ inline float evaluateStage (const float* t, float h, float prev, float gain, flo
     return ((quiescent - TransistorStage::read (t, mid * gain + bias))
             + (quiescent - TransistorStage::read (t, h * gain + bias)))
            * 0.5f / norm;
+}
+
+// evaluateStage over len samples: h holds the previous input at h[-1], gain and bias step by
+// gainStep / biasStep (0 or 1) per sample. Four samples share each SSE operation; every lane
+// meets the same correctly rounded single-precision steps as the scalar form, so the results
+// are the same to the bit. The table reads stay scalar.
+inline void evaluateStages (const float* t, const float* h, const float* gain, int gainStep, const float* bias,
+                            int biasStep, const float* quiescent, int qStep, const float* norm, int normStep,
+                            float* out, int len)
+{
+    int k = 0;
+#if defined(__SSE2__)
+    const __m128 half = _mm_set1_ps (0.5f);
+    const __m128 three = _mm_set1_ps (3.0f);
+    const __m128 steps = _mm_set1_ps (4096.0f);
+    const __m128 top = _mm_set1_ps (4094.999f);
+    const __m128 zero = _mm_setzero_ps();
+    const __m128 largest = _mm_set1_ps (std::numeric_limits<float>::max());
+    const __m128 absMask = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff));
+    auto load = [] (const float* p, int step, int k) { return step != 0 ? _mm_loadu_ps (p + k) : _mm_set1_ps (*p); };
+    auto read = [&] (__m128 v) {
+        // Non-finite voltages read as 0 V; the clamps are the scalar max/min.
+        v = _mm_and_ps (v, _mm_cmple_ps (_mm_and_ps (v, absMask), largest));
+        __m128 pos = _mm_mul_ps (_mm_div_ps (v, three), steps);
+        pos = _mm_min_ps (_mm_max_ps (pos, zero), top);
+        const __m128i iv = _mm_cvttps_epi32 (pos);
+        const __m128 frac = _mm_sub_ps (pos, _mm_cvtepi32_ps (iv));
+        alignas (16) int32_t idx[4];
+        _mm_store_si128 ((__m128i*) idx, iv);
+        const __m128 y0 = _mm_setr_ps (t[idx[0]], t[idx[1]], t[idx[2]], t[idx[3]]);
+        const __m128 y1 = _mm_setr_ps (t[idx[0] + 1], t[idx[1] + 1], t[idx[2] + 1], t[idx[3] + 1]);
+        return _mm_add_ps (y0, _mm_mul_ps (_mm_sub_ps (y1, y0), frac));
+    };
+    for (; k + 4 <= len; k += 4)
+    {
+        const __m128 g = load (gain, gainStep, k);
+        const __m128 b = load (bias, biasStep, k);
+        const __m128 q = load (quiescent, qStep, k);
+        const __m128 nrm = load (norm, normStep, k);
+        const __m128 x = _mm_loadu_ps (h + k);
+        const __m128 mid = _mm_mul_ps (_mm_add_ps (_mm_loadu_ps (h + k - 1), x), half);
+        const __m128 r1 = read (_mm_add_ps (_mm_mul_ps (mid, g), b));
+        const __m128 r2 = read (_mm_add_ps (_mm_mul_ps (x, g), b));
+        const __m128 sum = _mm_add_ps (_mm_sub_ps (q, r1), _mm_sub_ps (q, r2));
+        _mm_storeu_ps (out + k, _mm_div_ps (_mm_mul_ps (sum, half), nrm));
+    }
+#endif
+    for (; k < len; ++k)
+        out[k] = evaluateStage (t, h[k], h[k - 1], gain[k * gainStep], bias[k * biasStep], quiescent[k * qStep],
+                                norm[k * normStep]);
 }
 } // namespace
 
@@ -144,38 +199,44 @@ void TransistorStage::process (float* left, float* right, const float* amount, f
             ++m;
         }
 
-        for (int c = 0; c < 2; ++c)
+        if (m == 0)
+            continue;
+
+        // The two channels side by side, so that their filter recursions overlap.
+        float hL[kBlock + 1], hR[kBlock + 1], sL[kBlock], sR[kBlock];
         {
-            float* io = c == 0 ? left : right;
-            float h[kBlock], s[kBlock];
-
-            OnePole coupling = hp[c];
+            OnePole cL = hp[0], cR = hp[1];
             for (int k = 0; k < m; ++k)
             {
-                const float x = io[at[k]];
-                h[k] = x - coupling.process (x);
+                const float xL = left[at[k]], xR = right[at[k]];
+                hL[k + 1] = xL - cL.process (xL);
+                hR[k + 1] = xR - cR.process (xR);
             }
-            hp[c] = coupling;
-
-            float prev = prevIn[c];
-            for (int k = 0; k < m; ++k)
-            {
-                s[k] = evaluateStage (t, h[k], prev, gain[k], volts[k], rest[k], scale[k]);
-                prev = h[k];
-            }
-            prevIn[c] = prev;
-
-            OnePole low = lp[c];
-            DcBlocker blocker = dc[c];
-            for (int k = 0; k < m; ++k)
-            {
-                const float x = io[at[k]];
-                const float y = blocker.process (low.process (s[k]));
-                io[at[k]] = x + (y - x) * wet[k];
-            }
-            lp[c] = low;
-            dc[c] = blocker;
+            hp[0] = cL;
+            hp[1] = cR;
         }
+
+        hL[0] = prevIn[0];
+        hR[0] = prevIn[1];
+        evaluateStages (t, hL + 1, gain, 1, volts, 1, rest, 1, scale, 1, sL, m);
+        evaluateStages (t, hR + 1, gain, 1, volts, 1, rest, 1, scale, 1, sR, m);
+        prevIn[0] = hL[m];
+        prevIn[1] = hR[m];
+
+        OnePole lowL = lp[0], lowR = lp[1];
+        DcBlocker dcL = dc[0], dcR = dc[1];
+        for (int k = 0; k < m; ++k)
+        {
+            const float xL = left[at[k]], xR = right[at[k]];
+            const float yL = dcL.process (lowL.process (sL[k]));
+            const float yR = dcR.process (lowR.process (sR[k]));
+            left[at[k]] = xL + (yL - xL) * wet[k];
+            right[at[k]] = xR + (yR - xR) * wet[k];
+        }
+        lp[0] = lowL;
+        lp[1] = lowR;
+        dc[0] = dcL;
+        dc[1] = dcR;
     }
 }
 
@@ -233,13 +294,11 @@ void TwoStageDrive::run (int c, const float* in, float* out, int n)
             h[i] = x[i] - f.process (x[i]);
         hpA[c] = f;
 
-        float prev = prevA[c];
-        for (int i = 0; i < len; ++i)
-        {
-            s[i] = evaluateStage (t, h[i], prev, gainA, biasA, quiescentA, normA);
-            prev = h[i];
-        }
-        prevA[c] = prev;
+        float hp[kBlock + 1];
+        hp[0] = prevA[c];
+        std::copy (h, h + len, hp + 1);
+        evaluateStages (t, hp + 1, &gainA, 0, &biasA, 0, &quiescentA, 0, &normA, 0, s, len);
+        prevA[c] = hp[len];
 
         OnePole lowA = lpA[c];
         OnePole coupling = hpB[c];
@@ -251,13 +310,10 @@ void TwoStageDrive::run (int c, const float* in, float* out, int n)
         lpA[c] = lowA;
         hpB[c] = coupling;
 
-        prev = prevB[c];
-        for (int i = 0; i < len; ++i)
-        {
-            s[i] = evaluateStage (t, h[i], prev, gainB, biasB, quiescentB, normB);
-            prev = h[i];
-        }
-        prevB[c] = prev;
+        hp[0] = prevB[c];
+        std::copy (h, h + len, hp + 1);
+        evaluateStages (t, hp + 1, &gainB, 0, &biasB, 0, &quiescentB, 0, &normB, 0, s, len);
+        prevB[c] = hp[len];
 
         OnePole b = lpB[c], cc = lpC[c], d = lpD[c];
         DcBlocker blocker = dc[c];
@@ -267,6 +323,78 @@ void TwoStageDrive::run (int c, const float* in, float* out, int n)
         lpC[c] = cc;
         lpD[c] = d;
         dc[c] = blocker;
+    }
+}
+
+// Both channels at once: the same steps as run (0, ...) and run (1, ...), with the two
+// channels' filter recursions side by side so that they overlap.
+void TwoStageDrive::run (const float* inL, const float* inR, float* outL, float* outR, int n)
+{
+    const float* t = TransistorStage::table().data();
+    for (int start = 0; start < n; start += kBlock)
+    {
+        const int len = std::min (kBlock, n - start);
+        const float* xL = inL + start;
+        const float* xR = inR + start;
+        float* yL = outL + start;
+        float* yR = outR + start;
+        float hL[kBlock + 1], hR[kBlock + 1], sL[kBlock], sR[kBlock];
+
+        {
+            OnePole fL = hpA[0], fR = hpA[1];
+            for (int i = 0; i < len; ++i)
+            {
+                hL[i + 1] = xL[i] - fL.process (xL[i]);
+                hR[i + 1] = xR[i] - fR.process (xR[i]);
+            }
+            hpA[0] = fL;
+            hpA[1] = fR;
+        }
+
+        hL[0] = prevA[0];
+        hR[0] = prevA[1];
+        evaluateStages (t, hL + 1, &gainA, 0, &biasA, 0, &quiescentA, 0, &normA, 0, sL, len);
+        evaluateStages (t, hR + 1, &gainA, 0, &biasA, 0, &quiescentA, 0, &normA, 0, sR, len);
+        prevA[0] = hL[len];
+        prevA[1] = hR[len];
+
+        {
+            OnePole lowL = lpA[0], lowR = lpA[1], cL = hpB[0], cR = hpB[1];
+            for (int i = 0; i < len; ++i)
+            {
+                const float uL = lowL.process (sL[i]);
+                const float uR = lowR.process (sR[i]);
+                hL[i + 1] = 3.0f * (uL - cL.process (uL));
+                hR[i + 1] = 3.0f * (uR - cR.process (uR));
+            }
+            lpA[0] = lowL;
+            lpA[1] = lowR;
+            hpB[0] = cL;
+            hpB[1] = cR;
+        }
+
+        hL[0] = prevB[0];
+        hR[0] = prevB[1];
+        evaluateStages (t, hL + 1, &gainB, 0, &biasB, 0, &quiescentB, 0, &normB, 0, sL, len);
+        evaluateStages (t, hR + 1, &gainB, 0, &biasB, 0, &quiescentB, 0, &normB, 0, sR, len);
+        prevB[0] = hL[len];
+        prevB[1] = hR[len];
+
+        OnePole bL = lpB[0], bR = lpB[1], cL = lpC[0], cR = lpC[1], dL = lpD[0], dR = lpD[1];
+        DcBlocker kL = dc[0], kR = dc[1];
+        for (int i = 0; i < len; ++i)
+        {
+            yL[i] = 0.5f * kL.process (dL.process (cL.process (bL.process (sL[i]))));
+            yR[i] = 0.5f * kR.process (dR.process (cR.process (bR.process (sR[i]))));
+        }
+        lpB[0] = bL;
+        lpB[1] = bR;
+        lpC[0] = cL;
+        lpC[1] = cR;
+        lpD[0] = dL;
+        lpD[1] = dR;
+        dc[0] = kL;
+        dc[1] = kR;
     }
 }
 

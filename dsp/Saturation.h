@@ -59,6 +59,8 @@ public:
     float run (int channel, float x);
     // n samples of one channel; the same as n calls of the above. out may be in.
     void run (int channel, const float* in, float* out, int n);
+    // Both channels over n samples; the same as the above for channel 0 and then 1.
+    void run (const float* inL, const float* inR, float* outL, float* outR, int n);
 
     static constexpr int kBlock = 64;
 
