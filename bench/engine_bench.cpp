@@ -49,8 +49,7 @@ void pinThreeVoices (tindermoor::Engine& e, tindermoor::Engine::Params& params)
     {
         if (v.len == 0)
         {
-            v.bufL = source->bufL; // same size: no allocation
-            v.bufR = source->bufR;
+            v.buf = source->buf; // same size: no allocation
             v.len = source->len;
         }
         v.active = true;

@@ -196,8 +196,8 @@ std::unique_ptr<tindermoor::Engine> worstCaseEngine()
     {
         for (int j = 0; j < len + 2 * e->preRoll; ++j)
         {
-            v.bufL[(size_t) j] = 0.5f * tindermoor::xorshiftBipolar (s);
-            v.bufR[(size_t) j] = 0.5f * tindermoor::xorshiftBipolar (s);
+            v.left ((size_t) j) = 0.5f * tindermoor::xorshiftBipolar (s);
+            v.right ((size_t) j) = 0.5f * tindermoor::xorshiftBipolar (s);
         }
         v.len = len;
         v.active = true;

@@ -54,15 +54,18 @@ void Dimension::process (float* left, float* right, const float* amount, int n)
         float ph[kBlock], dA[kBlock], dB[kBlock];
 
         // At or below 0.001 the phase stands still and the sample only feeds the lines.
+        const float step = 0.43f / srf;
+        float p = phase;
         for (int i = 0; i < len; ++i)
         {
             if (a[i] <= 0.001f)
                 continue;
-            phase += 0.43f / srf;
-            if (phase >= 1.0f)
-                phase -= 1.0f;
-            ph[i] = phase;
+            p += step;
+            if (p >= 1.0f)
+                p -= 1.0f;
+            ph[i] = p;
         }
+        phase = p;
 
         for (int i = 0; i < len; ++i)
         {
@@ -76,6 +79,40 @@ void Dimension::process (float* left, float* right, const float* amount, int n)
                 dA[i] = 1.0f;
             if (! (dB[i] > 1.0f))
                 dB[i] = 1.0f;
+        }
+
+        if (lineA.write == lineB.write && lineA.mask == lineB.mask)
+        {
+            // The lines move in step: one write position serves both.
+            float* const bA = lineA.buf.data();
+            float* const bB = lineB.buf.data();
+            const int32_t mask = lineA.mask;
+            int32_t w = lineA.write;
+            auto read = [mask, &w] (const float* buf, float d) {
+                const float pos = (float) w - d;
+                const int32_t k = (int32_t) std::floor (pos);
+                const float frac = pos - (float) k;
+                const float y0 = buf[k & mask];
+                const float y1 = buf[(k + 1) & mask];
+                return y0 + (y1 - y0) * frac;
+            };
+            for (int i = 0; i < len; ++i)
+            {
+                // Fed even while idle, so that switching on plays without a gap.
+                const float m = (l[i] + r[i]) * 0.5f;
+                bA[w] = m;
+                bB[w] = m;
+                w = (w + 1) & mask;
+                if (a[i] <= 0.001f)
+                    continue;
+                const float tapA = read (bA, dA[i]);
+                const float tapB = read (bB, dB[i]);
+                const float wt = 0.75f * a[i];
+                l[i] = l[i] + (tapA - 0.45f * tapB) * wt;
+                r[i] = r[i] + (tapB - 0.45f * tapA) * wt;
+            }
+            lineA.write = lineB.write = w;
+            continue;
         }
 
         for (int i = 0; i < len; ++i)

@@ -1,4 +1,5 @@
 #include "Engine.h"
+#include "VoiceStep.h"
 
 #include <algorithm>
 #include <cmath>
@@ -21,8 +22,7 @@ void Engine::prepare (double newSampleRate, int /*maxBlockSize*/)
     const size_t voiceLen = (size_t) maxSliceLen + 2 * (size_t) preRoll + 4;
     for (auto& v : voices)
     {
-        v.bufL.assign (voiceLen, 0.0f);
-        v.bufR.assign (voiceLen, 0.0f);
+        v.buf.assign (2 * voiceLen, 0.0f);
     }
 
     lofiStage.prepare (sampleRate);
@@ -147,6 +147,31 @@ void Engine::process (float* left, float* right, int numSamples) noexcept
         // The ring position of writeCount, stepped along instead of divided out per sample.
         int64_t w = writeCount % historyLen;
 
+        // Every smoother depends on nothing but itself: all of them stepped side by side, so
+        // that their recursions overlap instead of each holding up its stage.
+        float amount[kChunk], drive[kChunk], mixAmt[kChunk];
+        FxAmounts fx;
+        Smoother* const all[9] = { &satSmoother, &driveSmoother, &mixSmoother, &lofiSmoother, &crusherSmoother,
+                                   &dimensionSmoother, &smearSmoother, &filterSmoother, &reverbSmoother };
+        bool settled = true;
+        for (const Smoother* s : all)
+            settled = settled && s->settled();
+        if (settled)
+        {
+            // The first step is taken; the others would repeat its value.
+            float* const out[9] = { amount, drive, mixAmt, fx.lofi, fx.crush, fx.dimension, fx.smear, fx.filter, fx.reverb };
+            for (int k = 0; k < 9; ++k)
+                std::fill (out[k], out[k] + n, all[k]->step());
+        }
+        else
+            for (int i = 0; i < n; ++i)
+            {
+                amount[i] = satSmoother.step();
+                drive[i] = driveSmoother.step();
+                mixAmt[i] = mixSmoother.step();
+                stepFxSmoothers (fx, i);
+            }
+
         for (int i = 0; i < n; ++i)
         {
             // A non-finite sample would stay in the history, the reverb tank and the filters
@@ -167,10 +192,11 @@ void Engine::process (float* left, float* right, int numSamples) noexcept
             if (capturePending && writeCount >= triggerPos + latchedLen + preRoll)
                 startVoice();
 
-            float wL = 0.0f, wR = 0.0f;
+            __m128 wet = _mm_setzero_ps();
             for (auto& v : voices)
                 if (v.active)
-                    renderVoice (v, wL, wR);
+                    voicestep::renderVoiceInto (*this, v, wet);
+            const float wL = _mm_cvtss_f32 (wet), wR = _mm_cvtss_f32 (_mm_shuffle_ps (wet, wet, 1));
 
             wetL[i] = dcL.process (wL);
             wetR[i] = dcR.process (wR);
@@ -181,15 +207,6 @@ void Engine::process (float* left, float* right, int numSamples) noexcept
                 if (gridPhase >= gridPeriod)
                     gridPhase -= gridPeriod;
             }
-        }
-
-        // The smoothers of this part stepped side by side (see runFxChunk).
-        float amount[kChunk], drive[kChunk], mixAmt[kChunk];
-        for (int i = 0; i < n; ++i)
-        {
-            amount[i] = satSmoother.step();
-            drive[i] = driveSmoother.step();
-            mixAmt[i] = mixSmoother.step();
         }
 
         // Transistor stage; it skips every sample whose amount is at or below 0.001.
@@ -235,7 +252,7 @@ void Engine::process (float* left, float* right, int numSamples) noexcept
             }
         }
 
-        runFxChunk (wetL, wetR, n);
+        runFxChunk (wetL, wetR, n, fx);
 
         for (int i = 0; i < n; ++i)
         {

@@ -7,6 +7,7 @@
 #include "Saturation.h"
 
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -67,6 +68,13 @@ public:
             current = (current - target) * coeff + target;
             return current;
         }
+
+        // At its target (finite, with a finite coefficient of at least 0) a step leaves
+        // current - target a zero, so every step from the next one on gives the same value.
+        bool settled() const noexcept
+        {
+            return current == target && std::isfinite (target) && coeff >= 0.0f && std::isfinite (coeff);
+        }
     };
 
     struct Grain
@@ -86,7 +94,7 @@ public:
     struct Voice
     {
         bool active = false;
-        std::vector<float> bufL, bufR;
+        std::vector<float> buf; // frames of left and right side by side, read as pairs
         int32_t len = 0;
         float decayEnv = 1.0f;
         float fadeEnv = 0.0f;
@@ -102,6 +110,12 @@ public:
         bool lastGrainSilent = false;
         bool pendingStart = false;
         std::array<Grain, 4> grains {};
+
+        float& left (size_t frame) noexcept { return buf[2 * frame]; }
+        float& right (size_t frame) noexcept { return buf[2 * frame + 1]; }
+        float left (size_t frame) const noexcept { return buf[2 * frame]; }
+        float right (size_t frame) const noexcept { return buf[2 * frame + 1]; }
+        size_t frames() const noexcept { return buf.size() / 2; }
     };
 
     Engine() = default;
@@ -124,6 +138,24 @@ public:
 
     // process takes this many samples at a time through each step of the per-sample path.
     static constexpr int kChunk = 64;
+
+    // The chain's smoothed amounts for a chunk, sample by sample.
+    struct FxAmounts
+    {
+        float lofi[kChunk], crush[kChunk], dimension[kChunk], smear[kChunk], filter[kChunk], reverb[kChunk];
+    };
+    // One step of each of the chain's smoothers, into sample i of a.
+    void stepFxSmoothers (FxAmounts& a, int i) noexcept
+    {
+        a.lofi[i] = lofiSmoother.step();
+        a.crush[i] = crusherSmoother.step();
+        a.dimension[i] = dimensionSmoother.step();
+        a.smear[i] = smearSmoother.step();
+        a.filter[i] = filterSmoother.step();
+        a.reverb[i] = reverbSmoother.step();
+    }
+    // runFxChunk with the smoothers already stepped.
+    void runFxChunk (float* left, float* right, int n, const FxAmounts& a) noexcept;
 
     // One xorshift step; uniform in [0, 1).
     float draw() noexcept

@@ -153,15 +153,15 @@ void Engine::startVoice() noexcept
         const int64_t sampleNumber = first + j;
         if (sampleNumber >= writeCount)
         {
-            v.bufL[(size_t) j] = 0.0f;
-            v.bufR[(size_t) j] = 0.0f;
+            v.left ((size_t) j) = 0.0f;
+            v.right ((size_t) j) = 0.0f;
             continue;
         }
         int64_t idx = sampleNumber % historyLen;
         if (idx < 0)
             idx += historyLen;
-        v.bufL[(size_t) j] = historyL[(size_t) idx];
-        v.bufR[(size_t) j] = historyR[(size_t) idx];
+        v.left ((size_t) j) = historyL[(size_t) idx];
+        v.right ((size_t) j) = historyR[(size_t) idx];
     }
 
     v.active = true;

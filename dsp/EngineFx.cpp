@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <emmintrin.h>
 
 namespace tindermoor
 {
@@ -18,17 +19,20 @@ void Engine::runFxChunk (float* left, float* right, int n) noexcept
 {
     // The smoothers depend on nothing but themselves: stepped side by side up front, so that
     // their recursions overlap instead of each holding up its stage.
-    float lofiAmt[kChunk], smearAmt[kChunk], filterAmt[kChunk], reverbAmt[kChunk];
-    float crushAmt[kChunk] = {}, dimAmt[kChunk] = {}; // zeroed only to keep -Wmaybe-uninitialized quiet
+    FxAmounts a;
     for (int i = 0; i < n; ++i)
-    {
-        lofiAmt[i] = lofiSmoother.step();
-        crushAmt[i] = crusherSmoother.step();
-        dimAmt[i] = dimensionSmoother.step();
-        smearAmt[i] = smearSmoother.step();
-        filterAmt[i] = filterSmoother.step();
-        reverbAmt[i] = reverbSmoother.step();
-    }
+        stepFxSmoothers (a, i);
+    runFxChunk (left, right, n, a);
+}
+
+void Engine::runFxChunk (float* left, float* right, int n, const FxAmounts& amounts) noexcept
+{
+    const float* const lofiAmt = amounts.lofi;
+    const float* const crushAmt = amounts.crush;
+    const float* const dimAmt = amounts.dimension;
+    const float* const smearAmt = amounts.smear;
+    const float* const filterAmt = amounts.filter;
+    const float* const reverbAmt = amounts.reverb;
 
     // Lo-fi on the samples whose amount is above 0.001, gathered so that it runs as a block.
     {
@@ -86,28 +90,72 @@ void Engine::runFxChunk (float* left, float* right, int n) noexcept
         }
     }
 
-    for (int i = 0; i < n; ++i)
+    // Both filters always share their coefficients: their states run side by side in two
+    // lanes, each lane taking exactly the scalar steps.
+    // When the reverb takes this chunk as one block, its input low cut and low-pass run in the
+    // filter's loop: their recursions and the filter's then overlap.
+    static_assert (kChunk <= Reverb::kBlock, "a chunk is one reverb block");
+    const bool reverbBlock = n > 0 && Reverb::runsAsBlock (reverbAmt, n);
+    float reverbIn[kChunk];
+    Svf cut1 = reverbStage.lowCut1, cut2 = reverbStage.lowCut2;
+    OnePole inLp = reverbStage.inputLp;
     {
-        const float p = filterAmt[i];
-        const int32_t count = filterCounter++;
-        if (count > 14)
+        __m128 ic1 = _mm_setr_ps (filterL.ic1eq, filterR.ic1eq, 0.0f, 0.0f);
+        __m128 ic2 = _mm_setr_ps (filterL.ic2eq, filterR.ic2eq, 0.0f, 0.0f);
+        __m128 a1 = _mm_set1_ps (filterL.a1), a2 = _mm_set1_ps (filterL.a2), a3 = _mm_set1_ps (filterL.a3);
+        __m128 kk = _mm_set1_ps (filterL.k);
+        const __m128 two = _mm_set1_ps (2.0f);
+        for (int i = 0; i < n; ++i)
         {
-            filterCounter = 0;
-            const float fc = p < 0.0f ? 20000.0f * std::pow (0.01f, -p) : 20.0f * std::pow (150.0f, p);
-            const float k = 1.0f / std::max (0.6f * std::fabs (p) + 0.707f, 0.1f);
-            filterL.setCutoff (fc, k);
-            filterR.setCutoff (fc, k);
+            const float p = filterAmt[i];
+            const int32_t count = filterCounter++;
+            if (count > 14)
+            {
+                filterCounter = 0;
+                const float fc = p < 0.0f ? 20000.0f * std::pow (0.01f, -p) : 20.0f * std::pow (150.0f, p);
+                const float k = 1.0f / std::max (0.6f * std::fabs (p) + 0.707f, 0.1f);
+                filterL.setCutoff (fc, k);
+                filterR.setCutoff (fc, k);
+                a1 = _mm_set1_ps (filterL.a1);
+                a2 = _mm_set1_ps (filterL.a2);
+                a3 = _mm_set1_ps (filterL.a3);
+                kk = _mm_set1_ps (filterL.k);
+            }
+            const __m128 x = _mm_unpacklo_ps (_mm_load_ss (left + i), _mm_load_ss (right + i));
+            const __m128 e = _mm_sub_ps (x, ic2);
+            const __m128 band = _mm_add_ps (_mm_mul_ps (a1, ic1), _mm_mul_ps (a2, e));
+            const __m128 low = _mm_add_ps (_mm_add_ps (ic2, _mm_mul_ps (a2, ic1)), _mm_mul_ps (a3, e));
+            ic1 = _mm_sub_ps (_mm_mul_ps (two, band), ic1);
+            ic2 = _mm_sub_ps (_mm_mul_ps (two, low), ic2);
+            if (std::fabs (p) > 0.01f) // a dead zone around the centre
+            {
+                const __m128 y = p < 0.0f ? low : _mm_sub_ps (_mm_sub_ps (x, _mm_mul_ps (kk, band)), low);
+                _mm_store_ss (left + i, y);
+                _mm_store_ss (right + i, _mm_shuffle_ps (y, y, 1));
+            }
+            if (reverbBlock)
+            {
+                const float m = (left[i] + right[i]) * 0.5f;
+                const float h1 = cut1.highOf (m, cut1.process (m));
+                const float h2 = cut2.highOf (h1, cut2.process (h1));
+                reverbIn[i] = inLp.process (h2);
+            }
         }
-        const Svf::Out oL = filterL.process (left[i]);
-        const Svf::Out oR = filterR.process (right[i]);
-        if (std::fabs (p) > 0.01f) // a dead zone around the centre
-        {
-            left[i] = p < 0.0f ? oL.low : filterL.highOf (left[i], oL);
-            right[i] = p < 0.0f ? oR.low : filterR.highOf (right[i], oR);
-        }
+        filterL.ic1eq = _mm_cvtss_f32 (ic1);
+        filterR.ic1eq = _mm_cvtss_f32 (_mm_shuffle_ps (ic1, ic1, 1));
+        filterL.ic2eq = _mm_cvtss_f32 (ic2);
+        filterR.ic2eq = _mm_cvtss_f32 (_mm_shuffle_ps (ic2, ic2, 1));
     }
 
-    reverbStage.process (left, right, reverbAmt, n); // skips itself once idle and silent
+    if (reverbBlock)
+    {
+        reverbStage.lowCut1 = cut1;
+        reverbStage.lowCut2 = cut2;
+        reverbStage.inputLp = inLp;
+        reverbStage.processFiltered (left, right, reverbAmt, reverbIn, n);
+    }
+    else
+        reverbStage.process (left, right, reverbAmt, n); // skips itself once idle and silent
 }
 
 } // namespace tindermoor

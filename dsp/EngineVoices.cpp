@@ -1,7 +1,9 @@
 #include "Engine.h"
+#include "VoiceStep.h"
 
 #include <algorithm>
 #include <cmath>
+#include <emmintrin.h>
 
 namespace tindermoor
 {
@@ -19,85 +21,14 @@ constexpr double ends[4] = { 0.2, 0.45, 1.7, 2.0 };
 // Octave pair of plain pitch events.
 constexpr double octaves[2] = { 0.5, 2.0 };
 
-float window (int32_t age, int32_t fadeLen, int32_t fadeOutStart, bool& done) noexcept
-{
-    if (age < fadeLen)
-    {
-        const float s = std::sin ((float) age * 1.5707964f / (float) fadeLen);
-        return s * s;
-    }
-    if (age < fadeOutStart)
-        return 1.0f;
-    if (age < fadeOutStart + fadeLen)
-    {
-        const float c = std::cos ((float) (age - fadeOutStart) * 1.5707964f / (float) fadeLen);
-        return c * c;
-    }
-    done = true;
-    return 0.0f;
-}
 } // namespace
 
 void Engine::renderVoice (Voice& v, float& outL, float& outR) noexcept
 {
-    if (v.pendingStart && v.countdown > 0)
-    {
-        --v.countdown; // waiting for the grid point: silent, nothing else moves
-        return;
-    }
-    if (v.pendingStart || v.countdown <= 0)
-        spawnGrain (v);
-    --v.countdown;
-
-    const double maxPos = (double) (v.len + 2 * preRoll - 2);
-    float sumL = 0.0f, sumR = 0.0f;
-    for (auto& g : v.grains)
-    {
-        if (! g.active)
-            continue;
-        bool done = false;
-        const float w = window (g.age, g.fadeLen, g.fadeOutStart, done);
-        if (done)
-        {
-            g.active = false;
-            continue;
-        }
-
-        const double t = std::clamp ((double) preRoll + g.pos, 0.0, maxPos);
-        const int32_t i = (int32_t) t;
-        const float fr = (float) (t - (double) i);
-        const float l0 = v.bufL[(size_t) i], l1 = v.bufL[(size_t) i + 1];
-        const float r0 = v.bufR[(size_t) i], r1 = v.bufR[(size_t) i + 1];
-        sumL += g.panL * w * g.gain * (l0 + (l1 - l0) * fr);
-        sumR += g.panR * w * g.gain * (r0 + (r1 - r0) * fr);
-
-        g.pos += g.rate;
-        g.rate *= g.rateMul;
-        g.age += 1;
-    }
-
-    v.fadeEnv += v.fadeInc;
-    if (v.fadeEnv >= 1.0f)
-    {
-        v.fadeEnv = 1.0f;
-        v.fadeInc = 0.0f;
-    }
-    else if (v.fadeEnv <= 0.0f && v.releasing)
-    {
-        v.active = false;
-        return;
-    }
-
-    v.decayEnv *= decayGain;
-    if (v.decayEnv < 0.0001f)
-    {
-        v.active = false;
-        return;
-    }
-
-    const float env = v.decayEnv * v.fadeEnv * v.fadeEnv;
-    outL += sumL * env;
-    outR += sumR * env;
+    __m128 out = _mm_setr_ps (outL, outR, 0.0f, 0.0f);
+    voicestep::renderVoiceInto (*this, v, out);
+    outL = _mm_cvtss_f32 (out);
+    outR = _mm_cvtss_f32 (_mm_shuffle_ps (out, out, 1));
 }
 
 void Engine::spawnGrain (Voice& v) noexcept

@@ -149,13 +149,35 @@ void LoFi::process (float* left, float* right, const float* amount, float m, int
             d[i] = std::max (ms * 0.001f * srf, 2.0f);
         }
 
-        for (int i = 0; i < len; ++i)
+        if (lineL.write == lineR.write && lineL.mask == lineR.mask)
         {
-            lineL.push (l[i]);
-            lineR.push (r[i]);
-            yL[i] = lineL.read (d[i]);
-            yR[i] = lineR.read (d[i]);
+            // The lines move in step: one read position serves both.
+            float* const bL = lineL.buf.data();
+            float* const bR = lineR.buf.data();
+            const int32_t mask = lineL.mask;
+            int32_t w = lineL.write;
+            for (int i = 0; i < len; ++i)
+            {
+                bL[w] = l[i];
+                bR[w] = r[i];
+                w = (w + 1) & mask;
+                const float pos = (float) w - d[i];
+                const int32_t k = (int32_t) std::floor (pos);
+                const float frac = pos - (float) k;
+                const int32_t k0 = k & mask, k1 = (k + 1) & mask;
+                yL[i] = bL[k0] + (bL[k1] - bL[k0]) * frac;
+                yR[i] = bR[k0] + (bR[k1] - bR[k0]) * frac;
+            }
+            lineL.write = lineR.write = w;
         }
+        else
+            for (int i = 0; i < len; ++i)
+            {
+                lineL.push (l[i]);
+                lineR.push (r[i]);
+                yL[i] = lineL.read (d[i]);
+                yR[i] = lineR.read (d[i]);
+            }
 
         for (int i = 0; i < len; ++i)
         {
@@ -165,6 +187,8 @@ void LoFi::process (float* left, float* right, const float* amount, float m, int
             yR[i] = std::tanh (drive * yR[i]) / drive * makeup;
         }
 
+        // The tone states stay in registers across the (rare) coefficient updates.
+        float zL = toneL.z, zR = toneR.z;
         for (int i = 0; i < len; ++i)
         {
             if (! (a[i] == toneAmount))
@@ -173,9 +197,13 @@ void LoFi::process (float* left, float* right, const float* amount, float m, int
                 toneL.setCutoff (18000.0f * std::pow (0.14444445f, a[i]), srf);
                 toneR.a = toneL.a;
             }
-            l[i] = toneL.process (yL[i]);
-            r[i] = toneR.process (yR[i]);
+            zL = (zL - yL[i]) * toneL.a + yL[i];
+            zR = (zR - yR[i]) * toneR.a + yR[i];
+            l[i] = zL;
+            r[i] = zR;
         }
+        toneL.z = zL;
+        toneR.z = zR;
     }
 }
 
@@ -214,6 +242,11 @@ void Crusher::process (float* left, float* right, const float* amount, int n)
 {
     const float srf = (float) sampleRate;
     SvfPair p1 (pre1), p2 (pre2), q1 (post1), q2 (post2);
+    // The running state in locals: the calls below would otherwise pin it to memory.
+    float drift_ = drift, phase_ = phase, levelIn_ = levelIn, levelOut_ = levelOut;
+    float held0 = held[0], held1 = held[1];
+    int32_t counter_ = counter;
+    uint32_t rng_ = rng;
 
     for (int i = 0; i < n; ++i)
     {
@@ -221,19 +254,19 @@ void Crusher::process (float* left, float* right, const float* amount, int n)
         if (a <= 0.001f)
             continue;
 
-        drift = drift * 0.999f + xorshiftBipolar (rng) * 0.001f;
+        drift_ = drift_ * 0.999f + xorshiftBipolar (rng_) * 0.001f;
         if (! (a == rateAmount))
         {
             rateAmount = a;
             rateScale = std::pow (0.06f, a);
         }
-        const float rate = (0.35f * a * drift + 1.0f) * (rateScale * srf);
+        const float rate = (0.35f * a * drift_ + 1.0f) * (rateScale * srf);
 
-        const int32_t c = counter;
-        counter = c + 1;
+        const int32_t c = counter_;
+        counter_ = c + 1;
         if (c > 14)
         {
-            counter = 0;
+            counter_ = 0;
             const float fc = std::min (0.45f * srf, 0.42f * rate);
             // All eight sections run at one rate and cutoff: two of them are solved, the
             // others take their coefficients (the tangent is the same for all).
@@ -269,28 +302,28 @@ void Crusher::process (float* left, float* right, const float* amount, int n)
         const float x0 = left[i], x1 = right[i];
         const Lanes pre = p2.low (p1.low (lanes (x0, x1)));
         const float pL = leftOf (pre), pR = rightOf (pre);
-        follow (levelIn, std::max (std::fabs (pL), std::fabs (pR)), inCoeff);
+        follow (levelIn_, std::max (std::fabs (pL), std::fabs (pR)), inCoeff);
 
-        phase += rate / srf;
-        if (phase >= 1.0f)
+        phase_ += rate / srf;
+        if (phase_ >= 1.0f)
         {
             // Square-root compression ahead of the hold (the expander below undoes it); only a
             // sample that is held needs it, so at low hold rates most samples skip the tanh.
-            const float gain = std::min (std::sqrt (0.25f / (levelIn + 0.0001f)), 20.0f);
-            held[0] = std::tanh (gain * pL * 1.2f) / 1.2f;
-            held[1] = std::tanh (gain * pR * 1.2f) / 1.2f;
-            phase -= std::floor (phase);
+            const float gain = std::min (std::sqrt (0.25f / (levelIn_ + 0.0001f)), 20.0f);
+            held0 = std::tanh (gain * pL * 1.2f) / 1.2f;
+            held1 = std::tanh (gain * pR * 1.2f) / 1.2f;
+            phase_ -= std::floor (phase_);
         }
 
-        const float nL = xorshiftBipolar (rng);
-        const float nR = xorshiftBipolar (rng);
-        const Lanes q = lanes (held[0], held[1]) + lanes (nL, nR) * lanes (0.004f, 0.004f) * lanes (a, a);
+        const float nL = xorshiftBipolar (rng_);
+        const float nR = xorshiftBipolar (rng_);
+        const Lanes q = lanes (held0, held1) + lanes (nL, nR) * lanes (0.004f, 0.004f) * lanes (a, a);
 
         const Lanes o = q2.low (q1.low (q));
         const float oL = leftOf (o), oR = rightOf (o);
-        follow (levelOut, std::max (std::fabs (oL), std::fabs (oR)), outCoeff);
+        follow (levelOut_, std::max (std::fabs (oL), std::fabs (oR)), outCoeff);
 
-        const float e = std::min (4.0f * levelOut, 4.0f);
+        const float e = std::min (4.0f * levelOut_, 4.0f);
         const float wet = std::min (8.0f * a, 1.0f);
         const Lanes x = lanes (x0, x1);
         const Lanes y = x + (o * lanes (e, e) - x) * lanes (wet, wet);
@@ -298,6 +331,14 @@ void Crusher::process (float* left, float* right, const float* amount, int n)
         right[i] = rightOf (y);
     }
 
+    drift = drift_;
+    phase = phase_;
+    levelIn = levelIn_;
+    levelOut = levelOut_;
+    held[0] = held0;
+    held[1] = held1;
+    counter = counter_;
+    rng = rng_;
     p1.storeTo (pre1);
     p2.storeTo (pre2);
     q1.storeTo (post1);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <emmintrin.h>
 
 namespace tindermoor
 {
@@ -194,17 +195,14 @@ void Reverb::process (float* left, float* right, const float* amount, int n)
         float* r = right + start;
         const float* a = amount + start;
 
-        bool on = true;
-        for (int i = 0; i < len; ++i)
-            on = on && a[i] > 0.001f;
-        if (! on)
+        if (! runsAsBlock (a, len))
         {
             for (int i = 0; i < len; ++i)
                 process (l[i], r[i], a[i]);
             continue;
         }
 
-        float m[kBlock], modA[kBlock], modB[kBlock];
+        float m[kBlock];
         for (int i = 0; i < len; ++i)
             m[i] = (l[i] + r[i]) * 0.5f;
         {
@@ -216,6 +214,22 @@ void Reverb::process (float* left, float* right, const float* amount, int n)
             lowCut2 = f2;
             inputLp = lp;
         }
+        processFiltered (l, r, a, m, len);
+    }
+}
+
+bool Reverb::runsAsBlock (const float* a, int n) noexcept
+{
+    bool on = true;
+    for (int i = 0; i < n; ++i)
+        on = on && a[i] > 0.001f;
+    return on;
+}
+
+void Reverb::processFiltered (float* l, float* r, const float* a, float* m, int len)
+{
+    {
+        float modA[kBlock], modB[kBlock];
         for (int k = 0; k < 4; ++k)
         {
             Ring line (inputAp[k].line);
@@ -250,6 +264,16 @@ void Reverb::process (float* left, float* right, const float* amount, int n)
             }
 
         const float fb = feedback;
+        // Whether every output tap stays a block clear of the writes that follow it round its ring.
+        bool tapsAhead;
+        {
+            auto clear = [] (const DelayLine& d, int32_t t) { return d.mask + 1 - t >= kBlock; };
+            tapsAhead = clear (tankB.line1, tapL[0]) && clear (tankB.line1, tapL[1]) && clear (tankB.apLine2, tapL[2])
+                        && clear (tankB.line2, tapL[3]) && clear (tankA.line1, tapL[4]) && clear (tankA.apLine2, tapL[5])
+                        && clear (tankA.line2, tapL[6]) && clear (tankA.line1, tapR[0]) && clear (tankA.line1, tapR[1])
+                        && clear (tankA.apLine2, tapR[2]) && clear (tankA.line2, tapR[3]) && clear (tankB.line1, tapR[4])
+                        && clear (tankB.apLine2, tapR[5]) && clear (tankB.line2, tapR[6]);
+        }
         Ring apA (tankA.apLine), l1A (tankA.line1), ap2A (tankA.apLine2), l2A (tankA.line2);
         Ring apB (tankB.apLine), l1B (tankB.line1), ap2B (tankB.apLine2), l2B (tankB.line2);
         OnePole dampA = damp[0], dampB = damp[1];
@@ -311,6 +335,16 @@ void Reverb::process (float* left, float* right, const float* amount, int n)
                 return e;
             };
 
+            auto output = [&] (int j) {
+                const int i = i0 + j;
+                const float yL = 0.42f * (tl0[j] + tl1[j] - tl2[j] + tl3[j] - tl4[j] - tl5[j] - tl6[j]);
+                const float yR = 0.42f * (tr0[j] + tr1[j] - tr2[j] + tr3[j] - tr4[j] - tr5[j] - tr6[j]);
+
+                const float dry = 1.0f - 0.5f * a[i];
+                l[i] = l[i] * dry + yL * a[i];
+                r[i] = r[i] * dry + yR * a[i];
+            };
+
             for (int j = 0; j < seg; ++j)
             {
                 const int i = i0 + j;
@@ -346,12 +380,28 @@ void Reverb::process (float* left, float* right, const float* amount, int n)
                     outB = 0.5f * std::tanh (2.0f * l2RB[j]);
                 }
 
-                const float yL = 0.42f * (tl0[j] + tl1[j] - tl2[j] + tl3[j] - tl4[j] - tl5[j] - tl6[j]);
-                const float yR = 0.42f * (tr0[j] + tr1[j] - tr2[j] + tr3[j] - tr4[j] - tr5[j] - tr6[j]);
-
-                const float dry = 1.0f - 0.5f * a[i];
-                l[i] = l[i] * dry + yL * a[i];
-                r[i] = r[i] * dry + yR * a[i];
+                if (! tapsAhead)
+                    output (j);
+            }
+            if (tapsAhead)
+            {
+                // No output tap reaches a position this run writes after the tap's sample:
+                // the outputs of the run are read afterwards, four samples side by side.
+                const __m128 k042 = _mm_set1_ps (0.42f), half = _mm_set1_ps (0.5f), one = _mm_set1_ps (1.0f);
+                auto tap = [] (const float* p, int j) { return _mm_loadu_ps (p + j); };
+                int j = 0;
+                for (; j + 4 <= seg; j += 4)
+                {
+                    const int i = i0 + j;
+                    const __m128 yL = _mm_mul_ps (k042, _mm_sub_ps (_mm_sub_ps (_mm_sub_ps (_mm_add_ps (_mm_sub_ps (_mm_add_ps (tap (tl0, j), tap (tl1, j)), tap (tl2, j)), tap (tl3, j)), tap (tl4, j)), tap (tl5, j)), tap (tl6, j)));
+                    const __m128 yR = _mm_mul_ps (k042, _mm_sub_ps (_mm_sub_ps (_mm_sub_ps (_mm_add_ps (_mm_sub_ps (_mm_add_ps (tap (tr0, j), tap (tr1, j)), tap (tr2, j)), tap (tr3, j)), tap (tr4, j)), tap (tr5, j)), tap (tr6, j)));
+                    const __m128 av = _mm_loadu_ps (a + i);
+                    const __m128 dry = _mm_sub_ps (one, _mm_mul_ps (half, av));
+                    _mm_storeu_ps (l + i, _mm_add_ps (_mm_mul_ps (_mm_loadu_ps (l + i), dry), _mm_mul_ps (yL, av)));
+                    _mm_storeu_ps (r + i, _mm_add_ps (_mm_mul_ps (_mm_loadu_ps (r + i), dry), _mm_mul_ps (yR, av)));
+                }
+                for (; j < seg; ++j)
+                    output (j);
             }
 
             for (Ring* ring : { &apA, &l1A, &ap2A, &l2A, &apB, &l1B, &ap2B, &l2B })

@@ -38,6 +38,11 @@ public:
     // n samples in place, each with its own amount; the same as n calls of the above.
     void process (float* left, float* right, const float* amount, int n);
     float runHalf (T& half, int index, float in, float mod, float fb);
+    // Whether n (at most kBlock) samples with these amounts take the block path of process.
+    static bool runsAsBlock (const float* amount, int n) noexcept;
+    // The block path past the input low cut and low-pass: m holds their output for the
+    // samples l and r (at most kBlock), and is used up as scratch.
+    void processFiltered (float* left, float* right, const float* amount, float* m, int n);
 
     // Feedback and infinite flag for a decay setting 0..1 (0.97 and above hold the tail).
     void setDecay (float decay);

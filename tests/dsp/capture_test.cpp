@@ -173,8 +173,8 @@ TEST (Detector, TriggerHandsTheSliceToAVoiceAtTheStatedSample)
         {
             const float el = j < recorded ? s.inL[(size_t) (first + j)] : 0.0f;
             const float er = j < recorded ? s.inR[(size_t) (first + j)] : 0.0f;
-            ASSERT_EQ (v.bufL[(size_t) j], el) << "grid " << grid << " j " << j;
-            ASSERT_EQ (v.bufR[(size_t) j], er) << "grid " << grid << " j " << j;
+            ASSERT_EQ (v.left ((size_t) j), el) << "grid " << grid << " j " << j;
+            ASSERT_EQ (v.right ((size_t) j), er) << "grid " << grid << " j " << j;
         }
     }
 }

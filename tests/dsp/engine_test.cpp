@@ -89,8 +89,8 @@ TEST (EngineFrame, PrepareSizesEverythingForTheRate)
         EXPECT_EQ (e->maxSliceLen, c.maxSlice);
         for (const auto& v : e->voices)
         {
-            EXPECT_EQ ((int) v.bufL.size(), c.maxSlice + 2 * c.preRoll + 4);
-            EXPECT_EQ ((int) v.bufR.size(), c.maxSlice + 2 * c.preRoll + 4);
+            EXPECT_EQ ((int) v.frames(), c.maxSlice + 2 * c.preRoll + 4);
+            EXPECT_EQ (v.buf.size(), 2 * v.frames());
         }
         EXPECT_EQ (e->warmup, (int) (0.3 * c.sr));
         EXPECT_FLOAT_EQ (e->reverbSmoother.coeff, std::exp (-1.0f / (float) (0.03 * c.sr)));

@@ -26,7 +26,7 @@ void load (Engine& e, Engine::Voice& v, int L, const std::function<float (int)>&
 {
     v.len = L;
     for (int j = 0; j < L + 2 * e.preRoll; ++j)
-        v.bufL[(size_t) j] = v.bufR[(size_t) j] = content (j - e.preRoll);
+        v.left ((size_t) j) = v.right ((size_t) j) = content (j - e.preRoll);
     v.active = true;
     v.releasing = false;
     v.decayEnv = 1.0f;
