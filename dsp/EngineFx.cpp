@@ -7,6 +7,38 @@
 namespace tindermoor
 {
 
+namespace
+{
+// Gathers the samples whose amount is above 0.001 into one run, lets the stage process that
+// run as a block and puts the results back; the other samples pass untouched.
+template <class Stage>
+void processAbove (const float* amount, float* left, float* right, int n, Stage&& stage) noexcept
+{
+    int at[Engine::kChunk];
+    float a[Engine::kChunk], l[Engine::kChunk], r[Engine::kChunk];
+    int m = 0;
+    for (int i = 0; i < n; ++i)
+    {
+        const float v = amount[i];
+        if (v > 0.001f)
+        {
+            at[m] = i;
+            a[m] = v;
+            l[m] = left[i];
+            r[m] = right[i];
+            ++m;
+        }
+    }
+    if (m > 0)
+        stage (l, r, a, m);
+    for (int k = 0; k < m; ++k)
+    {
+        left[at[k]] = l[k];
+        right[at[k]] = r[k];
+    }
+}
+} // namespace
+
 void Engine::runFx (float& left, float& right) noexcept
 {
     runFxChunk (&left, &right, 1);
@@ -34,61 +66,16 @@ void Engine::runFxChunk (float* left, float* right, int n, const FxAmounts& amou
     const float* const filterAmt = amounts.filter;
     const float* const reverbAmt = amounts.reverb;
 
-    // Lo-fi on the samples whose amount is above 0.001, gathered so that it runs as a block.
-    {
-        int at[kChunk];
-        float a[kChunk], l[kChunk], r[kChunk];
-        int m = 0;
-        for (int i = 0; i < n; ++i)
-        {
-            const float v = lofiAmt[i];
-            if (v > 0.001f)
-            {
-                at[m] = i;
-                a[m] = v;
-                l[m] = left[i];
-                r[m] = right[i];
-                ++m;
-            }
-        }
-        if (m > 0)
-            lofiStage.process (l, r, a, lofiModAmount, m);
-        for (int k = 0; k < m; ++k)
-        {
-            left[at[k]] = l[k];
-            right[at[k]] = r[k];
-        }
-    }
+    // Lo-fi and smear are skipped at or below 0.001: each runs on just the samples above it.
+    processAbove (lofiAmt, left, right, n,
+                  [this] (float* l, float* r, const float* a, int m) { lofiStage.process (l, r, a, lofiModAmount, m); });
 
     crusherStage.process (left, right, crushAmt, n); // bypasses itself when idle
 
     dimensionStage.process (left, right, dimAmt, n); // feeds its lines when idle
 
-    // Smear on the samples whose amount is above 0.001, gathered like the lo-fi's.
-    {
-        int at[kChunk];
-        float a[kChunk], l[kChunk], r[kChunk];
-        int m = 0;
-        for (int i = 0; i < n; ++i)
-        {
-            const float s = smearAmt[i];
-            if (s > 0.001f)
-            {
-                at[m] = i;
-                a[m] = s;
-                l[m] = left[i];
-                r[m] = right[i];
-                ++m;
-            }
-        }
-        if (m > 0)
-            smearStage.process (l, r, a, m);
-        for (int k = 0; k < m; ++k)
-        {
-            left[at[k]] = l[k];
-            right[at[k]] = r[k];
-        }
-    }
+    processAbove (smearAmt, left, right, n,
+                  [this] (float* l, float* r, const float* a, int m) { smearStage.process (l, r, a, m); });
 
     // Both filters always share their coefficients: their states run side by side in two
     // lanes, each lane taking exactly the scalar steps.

@@ -38,6 +38,18 @@ void prepareHalf (Reverb::T& t, const int (&len)[4], double x, float modDepth)
 inline float highOf (Svf& f, float x) noexcept { return f.highOf (x, f.process (x)); }
 
 // A delay line's ring held in registers over a block; written back when done.
+// The swept allpass read: first-order allpass interpolation at pos samples behind the write
+// position w, taken before the write.
+inline float sweptRead (const float* buf, int32_t mask, int32_t w, float pos, float& state) noexcept
+{
+    const int32_t i = (int32_t) std::floor (pos - 0.5f);
+    const float frac = pos - (float) i;
+    const float eta = (1.0f - frac) / (1.0f + frac);
+    const float e = buf[(w - i) & mask] * eta + buf[(w - i - 1) & mask] - eta * state;
+    state = e;
+    return e;
+}
+
 struct Ring
 {
     float* buf;
@@ -52,6 +64,19 @@ struct Ring
         write = (write + 1) & mask;
     }
     float tap (int32_t d) const noexcept { return buf[(write - d) & mask]; }
+};
+
+// Where one tank half reads and writes during a run in which none of its rings wraps.
+struct HalfRun
+{
+    float* apW;
+    const float* apR;
+    float* l1W;
+    const float* l1R;
+    const float* ap2R;
+    float* ap2W;
+    float* l2W;
+    const float* l2R;
 };
 } // namespace
 
@@ -153,18 +178,9 @@ float Reverb::runHalf (T& t, int index, float in, float mod, float fb)
     const int32_t w = ap.write;
     float e;
     if (modOn)
-    {
-        const float pos = t.apBase + mod;
-        const int32_t i = (int32_t) std::floor (pos - 0.5f);
-        const float frac = pos - (float) i;
-        const float eta = (1.0f - frac) / (1.0f + frac);
-        e = ap.buf[(size_t) ((w - i) & ap.mask)] * eta + ap.buf[(size_t) ((w - i - 1) & ap.mask)] - eta * t.apState;
-        t.apState = e;
-    }
+        e = sweptRead (ap.buf.data(), ap.mask, w, t.apBase + mod, t.apState);
     else
-    {
         e = ap.buf[(size_t) ((w - (int32_t) t.apBase) & ap.mask)];
-    }
     const float v = in - 0.7f * e;
     ap.push (v);
     t.line1.push (e + 0.7f * v);
@@ -294,22 +310,10 @@ void Reverb::processFiltered (float* l, float* r, const float* a, float* m, int 
                 return ring.buf + idx;
             };
             // Before the pushes of a sample a tap d reads write - d, after them write + 1 - d.
-            float* const apWA = at (apA, 0);
-            const float* const apRA = at (apA, -fixedA);
-            float* const l1WA = at (l1A, 0);
-            const float* const l1RA = at (l1A, 1 - tankA.line1Len);
-            const float* const ap2RA = at (ap2A, -tankA.ap2Len);
-            float* const ap2WA = at (ap2A, 0);
-            float* const l2WA = at (l2A, 0);
-            const float* const l2RA = at (l2A, 1 - tankA.line2Len);
-            float* const apWB = at (apB, 0);
-            const float* const apRB = at (apB, -fixedB);
-            float* const l1WB = at (l1B, 0);
-            const float* const l1RB = at (l1B, 1 - tankB.line1Len);
-            const float* const ap2RB = at (ap2B, -tankB.ap2Len);
-            float* const ap2WB = at (ap2B, 0);
-            float* const l2WB = at (l2B, 0);
-            const float* const l2RB = at (l2B, 1 - tankB.line2Len);
+            const HalfRun runA { at (apA, 0),  at (apA, -fixedA), at (l1A, 0), at (l1A, 1 - tankA.line1Len),
+                                 at (ap2A, -tankA.ap2Len), at (ap2A, 0), at (l2A, 0), at (l2A, 1 - tankA.line2Len) };
+            const HalfRun runB { at (apB, 0),  at (apB, -fixedB), at (l1B, 0), at (l1B, 1 - tankB.line1Len),
+                                 at (ap2B, -tankB.ap2Len), at (ap2B, 0), at (l2B, 0), at (l2B, 1 - tankB.line2Len) };
             const float* const tl0 = at (l1B, 1 - tapL[0]);
             const float* const tl1 = at (l1B, 1 - tapL[1]);
             const float* const tl2 = at (ap2B, 1 - tapL[2]);
@@ -325,14 +329,21 @@ void Reverb::processFiltered (float* l, float* r, const float* a, float* m, int 
             const float* const tr5 = at (ap2B, 1 - tapR[5]);
             const float* const tr6 = at (l2B, 1 - tapR[6]);
 
-            auto swept = [&] (const Ring& ap, int32_t w, float base, float mod, float& state) {
-                const float pos = base + mod;
-                const int32_t i = (int32_t) std::floor (pos - 0.5f);
-                const float frac = pos - (float) i;
-                const float eta = (1.0f - frac) / (1.0f + frac);
-                const float e = ap.buf[(w - i) & ap.mask] * eta + ap.buf[(w - i - 1) & ap.mask] - eta * state;
-                state = e;
-                return e;
+            // One half of the tank for sample j of the run, as runHalf steps it.
+            auto runHalfAt = [&] (const HalfRun& h, const Ring& ap, float base, const float* mod, float& state,
+                                  OnePole& dampHalf, float in, int j) {
+                const float e = modOn ? sweptRead (ap.buf, ap.mask, ap.write + j, base + mod[i0 + j], state) : h.apR[j];
+                const float v = in - 0.7f * e;
+                h.apW[j] = v;
+                h.l1W[j] = e + 0.7f * v;
+                float rr = h.l1R[j];
+                if (! infinite)
+                    rr = dampHalf.process (rr);
+                const float x = h.ap2R[j];
+                const float u = fb * rr + 0.5f * x;
+                h.ap2W[j] = u;
+                h.l2W[j] = x - 0.5f * u;
+                return 0.5f * std::tanh (2.0f * h.l2R[j]);
             };
 
             auto output = [&] (int j) {
@@ -351,34 +362,8 @@ void Reverb::processFiltered (float* l, float* r, const float* a, float* m, int 
                 const float inA = m[i] + fb * outB;
                 const float inB = m[i] + fb * outA;
 
-                {
-                    const float e = modOn ? swept (apA, apA.write + j, baseA, modA[i], stateA) : apRA[j];
-                    const float v = inA - 0.7f * e;
-                    apWA[j] = v;
-                    l1WA[j] = e + 0.7f * v;
-                    float rr = l1RA[j];
-                    if (! infinite)
-                        rr = dampA.process (rr);
-                    const float x = ap2RA[j];
-                    const float u = fb * rr + 0.5f * x;
-                    ap2WA[j] = u;
-                    l2WA[j] = x - 0.5f * u;
-                    outA = 0.5f * std::tanh (2.0f * l2RA[j]);
-                }
-                {
-                    const float e = modOn ? swept (apB, apB.write + j, baseB, modB[i], stateB) : apRB[j];
-                    const float v = inB - 0.7f * e;
-                    apWB[j] = v;
-                    l1WB[j] = e + 0.7f * v;
-                    float rr = l1RB[j];
-                    if (! infinite)
-                        rr = dampB.process (rr);
-                    const float x = ap2RB[j];
-                    const float u = fb * rr + 0.5f * x;
-                    ap2WB[j] = u;
-                    l2WB[j] = x - 0.5f * u;
-                    outB = 0.5f * std::tanh (2.0f * l2RB[j]);
-                }
+                outA = runHalfAt (runA, apA, baseA, modA, stateA, dampA, inA, j);
+                outB = runHalfAt (runB, apB, baseB, modB, stateB, dampB, inB, j);
 
                 if (! tapsAhead)
                     output (j);
