@@ -7,9 +7,66 @@
 namespace tindermoor
 {
 
+namespace
+{
+struct FieldRange
+{
+    float Engine::Params::*field;
+    float lo, hi;
+};
+
+// The fields whose range the engine knows; the rest are only kept from NaN.
+constexpr FieldRange kRanges[] = {
+    { &Engine::Params::mix, 0.0f, 1.0f },          { &Engine::Params::pitch, -24.0f, 24.0f },
+    { &Engine::Params::sustain, 0.0f, 1.0f },      { &Engine::Params::glitch, 0.0f, 1.0f },
+    { &Engine::Params::dimension, 0.0f, 1.0f },    { &Engine::Params::lofi, 0.0f, 1.0f },
+    { &Engine::Params::downsample, 0.0f, 1.0f },   { &Engine::Params::smear, 0.0f, 1.0f },
+    { &Engine::Params::filter, -1.0f, 1.0f },      { &Engine::Params::reverb, 0.0f, 1.0f },
+    { &Engine::Params::satDrive, 0.0f, 1.0f },     { &Engine::Params::satBias, 0.0f, 1.0f },
+    { &Engine::Params::spread, 0.0f, 1.0f },       { &Engine::Params::lofiMod, 0.0f, 1.0f },
+    { &Engine::Params::decay, 0.0f, 1.0f },        { &Engine::Params::reverbLowCut, 10.0f, 1000.0f },
+    // No control reaches further; beyond, the detector's gain and threshold overflow.
+    { &Engine::Params::inputGainDb, -100.0f, 100.0f }, { &Engine::Params::thresholdDb, -100.0f, 100.0f },
+};
+} // namespace
+
+Engine::Params Engine::sanitised (const Params& in) noexcept
+{
+    const Params defaults;
+    Params p = in;
+    for (const FieldRange& r : kRanges)
+    {
+        float& v = p.*r.field;
+        v = std::isnan (v) ? defaults.*r.field : std::clamp (v, r.lo, r.hi);
+    }
+    for (float Params::*f : { &Params::fadeMs, &Params::releaseMs })
+        if (std::isnan (p.*f))
+            p.*f = defaults.*f;
+    if (std::isnan (p.tempoBpm))
+    {
+        // No host tempo: no grid either.
+        p.tempoBpm = defaults.tempoBpm;
+        p.hostSync = false;
+        p.hostPlaying = false;
+    }
+    if (! std::isfinite (p.ppqPosition))
+    {
+        p.ppqPosition = 0.0;
+        p.hostPlaying = false;
+    }
+    return p;
+}
+
+double Engine::usableSampleRate (double rate) noexcept
+{
+    if (! std::isfinite (rate) || rate <= 0.0)
+        return 48000.0;
+    return std::clamp (rate, 8000.0, 768000.0);
+}
+
 void Engine::prepare (double newSampleRate, int /*maxBlockSize*/)
 {
-    sampleRate = newSampleRate;
+    sampleRate = usableSampleRate (newSampleRate);
 
     historyLen = (int32_t) (12.0 * sampleRate);
     historyL.assign ((size_t) historyLen, 0.0f);
@@ -69,7 +126,9 @@ void Engine::reset() noexcept
     filterL.ic1eq = filterL.ic2eq = 0.0f;
     filterR.ic1eq = filterR.ic2eq = 0.0f;
 
-    // Start from the last record copied in, so the next block glides from there.
+    // Start from the last record copied in, as the next block will use it, so that block
+    // glides from there.
+    params = sanitised (params);
     auto settle = [] (Smoother& s, float v) { s.current = s.target = v; };
     settle (mixSmoother, params.mix);
     settle (lofiSmoother, params.lofi);
@@ -130,6 +189,7 @@ void Engine::updateBlockConstants() noexcept
 
 void Engine::process (float* left, float* right, int numSamples) noexcept
 {
+    params = sanitised (params);
     updateBlockConstants();
     if (numSamples <= 0)
         return;

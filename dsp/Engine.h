@@ -120,6 +120,15 @@ public:
 
     Engine() = default;
 
+    // The record as the block uses it: whatever a caller wrote, nothing non-finite reaches an
+    // integer or an index. NaN takes the field's default, the amounts, positions, pitch and low
+    // cut are held to their ranges, a NaN tempo counts as no host tempo and a non-finite host
+    // position as none. A finite record inside every range comes back unchanged.
+    static Params sanitised (const Params& p) noexcept;
+    // The rate prepare works at: non-finite or non-positive rates as 48 kHz, others held to
+    // 8 kHz .. 768 kHz.
+    static double usableSampleRate (double rate) noexcept;
+
     void prepare (double newSampleRate, int maxBlockSize);
     void reset() noexcept;
     void process (float* left, float* right, int numSamples) noexcept;

@@ -249,13 +249,16 @@ TEST (EngineFrame, SmoothersStartFromTheLastRecordAndGlide)
     e->process (l.data(), r.data(), 1439);
     EXPECT_NEAR (e->reverbSmoother.current, 0.8f * (1.0f - std::exp (-1.0f)), 1e-3f);
 
-    // A new prepare settles every smoother on the record as it stands, unclamped.
+    // A new prepare settles every smoother on the record as the block uses it: an
+    // out-of-range value at its range's end (a mix of 3 would start with the dry signal at -4).
     e->params.smear = 0.3f;
+    e->params.mix = 3.0f;
+    e->params.filter = -2.0f;
     e->prepare (44100.0, 64);
     EXPECT_EQ (e->reverbSmoother.current, 0.8f);
     EXPECT_EQ (e->smearSmoother.current, 0.3f);
-    EXPECT_EQ (e->mixSmoother.current, 3.0f);
-    EXPECT_EQ (e->filterSmoother.target, -2.0f);
+    EXPECT_EQ (e->mixSmoother.current, 1.0f);
+    EXPECT_EQ (e->filterSmoother.target, -1.0f);
 }
 
 TEST (EngineFrame, FilterPositionSetsCutoffAndDampingEvery16thSample)
