@@ -245,3 +245,57 @@ TEST_F (OutsideInputTest, WhatWeWriteIsAlwaysReadable)
         EXPECT_TRUE (p.presets.loadUser ("Copy " + juce::String (i))) << i;
     }
 }
+
+TEST (OutsideNumbers, ReadsPlainNumbersAndRefusesTheRest)
+{
+    const struct
+    {
+        const char* text;
+        std::optional<double> value;
+    } cases[] = {
+        { "0.5", 0.5 },       { "-12", -12.0 },         { "+7", 7.0 },          { "1.0e-05", 1.0e-5 },
+        { "  97.3", 97.3 },   { "120 BPM", 120.0 },     { "50%", 50.0 },        { ".25", 0.25 },
+        { "5.", 5.0 },        { "2e", 2.0 },            { "1e0000003", 1000.0 }, { "1E+2", 100.0 },
+        { "1e400", FLT_MAX }, { "-1e39", -FLT_MAX },    { "inf", FLT_MAX },     { "-Infinite", -FLT_MAX },
+        { "nan", {} },        { "-NaN", {} },           { "abc", {} },          { "", {} },
+        { ".", {} },          { "-", {} },              { "LP 25%", {} },       { "1e99999", {} },
+        { "1e99999999999", {} }, { "1e-2147483649", {} },
+        // 64 characters are read (JUCE keeps 18 digits, so this one is 0); 65 are not.
+        { "0.00000000000000000000000000000000000000000000000000000000000001", 0.0 },
+        { "0.000000000000000000000000000000000000000000000000000000000000001", {} },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (outsidetext::readNumber (c.text), c.value) << c.text;
+}
+
+TEST_F (OutsideInputTest, NumberTextInStatesAndPresetFiles)
+{
+    // An unreadable state value returns its parameter to the default; a preset value reads
+    // as 0, then limited to the range.
+    const char* unreadable[] = { "1e99999999999", "nan", "abc" };
+    for (const char* text : unreadable)
+    {
+        setValue (p, "tempo", 150.0f);
+        const std::string state = std::string ("<TINDERMOOR><PARAM id=\"tempo\" value=\"") + text
+                                  + "\"/><PARAM id=\"mix\" value=\"0.25\"/><PARAM id=\"bogus\" value=\"" + text
+                                  + "\"/></TINDERMOOR>";
+        const auto block = binaryOf (state);
+        p.setStateInformation (block.getData(), (int) block.getSize());
+        EXPECT_FLOAT_EQ (valueOf (p, "tempo"), 100.0f) << text;
+        EXPECT_FLOAT_EQ (valueOf (p, "mix"), 0.25f) << text;
+        EXPECT_TRUE (readable (textOf (save (p)))) << text;
+
+        ASSERT_TRUE (presetFile ("Num").replaceWithText (
+            juce::String ("<TINDERMOOR_PRESET><PARAM id=\"tempo\" value=\"") + text + "\"/></TINDERMOOR_PRESET>"));
+        PresetManager::Preset read;
+        ASSERT_TRUE (p.presets.readFile (presetFile ("Num"), read)) << text;
+        EXPECT_EQ (read.values.at ("tempo"), 40.0f) << text;
+    }
+
+    // Huge but readable values are limited to the range.
+    const auto block = binaryOf ("<TINDERMOOR><PARAM id=\"tempo\" value=\"1e400\"/><PARAM id=\"filter\" "
+                                 "value=\"-1e30\"/></TINDERMOOR>");
+    p.setStateInformation (block.getData(), (int) block.getSize());
+    EXPECT_FLOAT_EQ (valueOf (p, "tempo"), 240.0f);
+    EXPECT_FLOAT_EQ (valueOf (p, "filter"), -1.0f);
+}
