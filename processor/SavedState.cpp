@@ -29,11 +29,29 @@ void readValues (juce::ValueTree& tree)
             child.removeProperty (valueId, nullptr);
     }
 }
+
+// A host can leave a parameter at NaN (JUCE's range clamps let it through); the saved state
+// carries the parameter's default instead, so no session stores a value that cannot be read.
+void replaceNanValues (juce::ValueTree& state, juce::AudioProcessorValueTreeState& apvts)
+{
+    for (auto child : state)
+    {
+        if (! child.hasType (paramType) || ! child[valueId].isDouble()
+            || ! std::isnan ((double) child[valueId]))
+            continue;
+
+        if (auto* p = apvts.getParameter (child["id"].toString()))
+            child.setProperty (valueId, p->convertFrom0to1 (p->getDefaultValue()), nullptr);
+        else
+            child.removeProperty (valueId, nullptr);
+    }
+}
 } // namespace
 
 void TindermoorProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
     auto state = apvts.copyState();
+    replaceNanValues (state, apvts);
     midi.writeTo (state);
 
     if (auto xml = state.createXml())

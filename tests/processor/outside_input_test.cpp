@@ -15,6 +15,9 @@ using namespace testsupport;
 
 namespace
 {
+constexpr double notANumber = std::numeric_limits<double>::quiet_NaN();
+constexpr double inf = std::numeric_limits<double>::infinity();
+
 std::string repeat (const std::string& s, int n)
 {
     std::string out;
@@ -133,6 +136,28 @@ void makeBusy (TindermoorProcessor& p)
     setValue (p, "glitch", 0.4f);
     p.midi.ccMap[7].store (targetIndex (p, "mix"));
     p.midi.noteMap[36].store (targetIndex (p, "tap"));
+}
+
+// Blocks of silence with a strike in every tenth, so slices are captured and voices play;
+// true when every output sample stays finite.
+bool strikesStayFinite (Rig& rig, int blocks, int blockSize)
+{
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    bool finite = true;
+    for (int b = 0; b < blocks; ++b)
+    {
+        for (int i = 0; i < blockSize; ++i)
+        {
+            const float s = b % 10 == 5 && i < 240 ? 0.8f * std::sin (0.2f * (float) i) : 0.0f;
+            buffer.setSample (0, i, s);
+            buffer.setSample (1, i, -s);
+        }
+        rig.run (buffer);
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < blockSize; ++i)
+                finite &= std::isfinite (buffer.getSample (c, i));
+    }
+    return finite;
 }
 
 class OutsideInputTest : public ::testing::Test
@@ -298,4 +323,138 @@ TEST_F (OutsideInputTest, NumberTextInStatesAndPresetFiles)
     p.setStateInformation (block.getData(), (int) block.getSize());
     EXPECT_FLOAT_EQ (valueOf (p, "tempo"), 240.0f);
     EXPECT_FLOAT_EQ (valueOf (p, "filter"), -1.0f);
+}
+
+TEST_F (OutsideInputTest, HostParameterValuesReachTheEngineFiniteAndInRange)
+{
+    Rig rig (2, 2, 256);
+    auto& q = rig.p;
+    for (const char* id : { "reverb", "glitch", "dimension", "smear" })
+        setValue (q, id, 0.6f);
+
+    for (float sent : { (float) notANumber, (float) inf, (float) -inf, 1.5f, -0.5f, 1.0e30f })
+    {
+        // As a host's wrapper sets them: straight into the parameter, then the listeners.
+        for (auto* param : q.getParameters())
+        {
+            param->setValue (sent);
+            param->sendValueChangedMessageToListeners (sent);
+        }
+
+        EXPECT_TRUE (strikesStayFinite (rig, 40, 256)) << sent;
+
+        const auto& e = q.engine.params;
+        for (float v : { e.mix, e.sustain, e.glitch, e.dimension, e.lofi, e.downsample, e.smear, e.reverb,
+                         e.spread, e.lofiMod, e.decay, e.satDrive })
+            EXPECT_TRUE (v >= 0.0f && v <= 1.0f) << sent << " " << v;
+        EXPECT_TRUE (e.filter >= -1.0f && e.filter <= 1.0f) << sent;
+        EXPECT_TRUE (e.pitch >= -24.0f && e.pitch <= 24.0f) << sent;
+        EXPECT_TRUE (e.tempoBpm >= 40.0f && e.tempoBpm <= 240.0f) << sent;
+        EXPECT_TRUE (e.reverbLowCut >= 10.0f && e.reverbLowCut <= 1000.0f) << sent;
+        EXPECT_TRUE (e.division >= 0 && e.division <= 4) << sent;
+
+        // The saved state carries readable numbers only, and restores.
+        const auto state = save (q);
+        const auto text = textOf (state);
+        EXPECT_EQ (juce::String (text).indexOfIgnoreCase ("nan"), -1) << sent;
+        EXPECT_TRUE (readable (text)) << sent;
+        TindermoorProcessor restored;
+        restored.setStateInformation (state.getData(), (int) state.getSize());
+        for (auto* param : restored.getParameters())
+            EXPECT_TRUE (std::isfinite (param->getValue())) << sent;
+    }
+}
+
+TEST (OutsideText, TypedTextLandsInsideTheRange)
+{
+    TindermoorProcessor p;
+    const char* typed[] = { "nan", "-nan", "inf", "-inf", "1e99999999999", "1e400", "-1e400", "Infinite" };
+
+    for (auto* param : p.getParameters())
+    {
+        for (const char* text : typed)
+        {
+            const float v = param->getValueForText (text);
+            EXPECT_TRUE (v >= 0.0f && v <= 1.0f) << param->getName (40) << " " << text << " " << v;
+        }
+        // Any value the host asks the text of, NaN included, has one (choices are the
+        // framework's own texts).
+        if (dynamic_cast<juce::AudioParameterFloat*> (param) != nullptr)
+            for (float v : { (float) notANumber, (float) inf, (float) -inf, 2.0f })
+                EXPECT_TRUE (param->getText (v, 40).isNotEmpty()) << param->getName (40);
+    }
+
+    // "nan" is text without a number: 0 in the parameter's units, then its range.
+    EXPECT_FLOAT_EQ (param (p, "mix").getValueForText ("nan"), 0.0f);
+    EXPECT_FLOAT_EQ (param (p, "tempo").getValueForText ("nan"), 0.0f);
+    EXPECT_FLOAT_EQ (param (p, "filter").getValueForText ("nan"), 0.5f);
+    EXPECT_FLOAT_EQ (param (p, "mix").getValueForText ("inf"), 1.0f);
+    EXPECT_FLOAT_EQ (param (p, "mix").getValueForText ("-inf"), 0.0f);
+}
+
+TEST (OutsidePlayHead, TempoAndPositionAHostCannotGiveCountAsNotReported)
+{
+    const struct
+    {
+        double bpm, ppq;
+        bool tempoUsed, positionUsed;
+    } rows[] = {
+        // Real host values pass unchanged, also those the engine limits itself.
+        { 120.0, 4.0, true, true },
+        { 97.123456789, -4.0, true, true },
+        { 10.0, 0.0, true, true },
+        { 1.0, 12345.678, true, true },
+        { 1000.0, 1.0e9, true, true },
+        { 999.5, -1.0e9, true, true },
+        // Tempos no host gives.
+        { notANumber, 4.0, false, true },
+        { inf, 4.0, false, true },
+        { -inf, 4.0, false, true },
+        { 0.0, 4.0, false, true },
+        { -120.0, 4.0, false, true },
+        { 1.0e9, 4.0, false, true },
+        { 1.0e-300, 4.0, false, true },
+        { 0.99, 4.0, false, true },
+        { 1000.1, 4.0, false, true },
+        // Positions no host gives.
+        { 120.0, notANumber, true, false },
+        { 120.0, inf, true, false },
+        { 120.0, -inf, true, false },
+        { 120.0, 1.0e300, true, false },
+        { 120.0, -1.0e10, true, false },
+        { notANumber, notANumber, false, false },
+    };
+
+    for (const auto& row : rows)
+    {
+        Rig rig (1, 2, 480);
+        auto& p = rig.p;
+        setValue (p, "sync", 1.0f);
+        setValue (p, "tempo", 133.3f);
+        setValue (p, "glitch", 0.5f);
+        setValue (p, "division", 0.0f);
+
+        TestPlayHead head;
+        juce::AudioPlayHead::PositionInfo info;
+        info.setBpm (row.bpm);
+        info.setPpqPosition (row.ppq);
+        info.setIsPlaying (true);
+        head.position = info;
+        p.setPlayHead (&head);
+
+        // Voices wait for and start on the grid.
+        const bool finite = strikesStayFinite (rig, 150, 480);
+
+        const auto what = juce::String (row.bpm) + " BPM at " + juce::String (row.ppq);
+        const auto& e = p.engine.params;
+        EXPECT_TRUE (finite) << what;
+        EXPECT_EQ (e.hostSync, row.tempoUsed) << what;
+        EXPECT_EQ (e.hostPlaying, row.tempoUsed && row.positionUsed) << what;
+        EXPECT_EQ (p.syncState.load(), ! row.tempoUsed ? 2 : row.positionUsed ? 3 : 1) << what;
+        EXPECT_EQ (e.tempoBpm, row.tempoUsed ? (float) row.bpm : valueOf (p, "tempo")) << what;
+        EXPECT_EQ (p.effectiveBpm.load(), e.tempoBpm) << what;
+        EXPECT_EQ (e.ppqPosition, row.positionUsed ? row.ppq : 0.0) << what;
+        EXPECT_TRUE (std::isfinite (p.engine.gridPhase) && std::isfinite (p.engine.gridPeriod)) << what;
+        p.setPlayHead (nullptr);
+    }
 }
