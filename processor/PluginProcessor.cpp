@@ -235,6 +235,9 @@ TindermoorProcessor::TindermoorProcessor()
     for (const auto& t : targets)
         midi.addTarget (apvts, t.id, t.label, t.kind);
 
+    // A MIDI tap runs on the audio thread: the interval list (at most five while the oldest is
+    // dropped) never grows there.
+    tapIntervals.ensureStorageAllocated (5);
 }
 
 TindermoorProcessor::RawValue TindermoorProcessor::rawValue (const char* paramId)

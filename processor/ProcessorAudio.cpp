@@ -228,7 +228,8 @@ bool TindermoorProcessor::hasEditor() const { return false; }
 int TindermoorProcessor::getNumPrograms() { return 1; }
 int TindermoorProcessor::getCurrentProgram() { return 0; }
 void TindermoorProcessor::setCurrentProgram (int) {}
-const juce::String TindermoorProcessor::getProgramName (int) { return {}; }
+// Hosts list the one program, and a nameless one fails the VST3 validator.
+const juce::String TindermoorProcessor::getProgramName (int) { return getName(); }
 void TindermoorProcessor::changeProgramName (int, const juce::String&) {}
 
 bool TindermoorProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <unistd.h>
 #include <memory>
 #include <vector>
 
@@ -22,8 +23,10 @@ public:
             hadHome = true;
             oldHome = old;
         }
+        // The process id keeps test processes that run side by side out of each other's
+        // folders; the name alone would be the same in every process.
         home = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                   .getNonexistentChildFile ("tindermoor_home_", "", false);
+                   .getNonexistentChildFile ("tindermoor_home_" + juce::String ((int) ::getpid()) + "_", "", false);
         home.createDirectory();
         ::setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
     }

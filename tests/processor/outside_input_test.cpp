@@ -2,6 +2,7 @@
 // text and play-head values. Each refused input must leave the processor as it was.
 #include "ProcessorFixture.h"
 
+#include "AllocCounter.h"
 #include "processor/OutsideText.h"
 
 #include <gtest/gtest.h>
@@ -457,4 +458,36 @@ TEST (OutsidePlayHead, TempoAndPositionAHostCannotGiveCountAsNotReported)
         EXPECT_TRUE (std::isfinite (p.engine.gridPhase) && std::isfinite (p.engine.gridPeriod)) << what;
         p.setPlayHead (nullptr);
     }
+}
+
+TEST (OutsideMidi, ALearnedTapAllocatesNothingOnTheAudioThread)
+{
+    Rig rig (1, 2, 256);
+    auto& p = rig.p;
+    p.midi.noteMap[36].store (targetIndex (p, "tap"));
+
+    juce::AudioBuffer<float> buffer (2, 256);
+    buffer.clear();
+    juce::MidiBuffer midi;
+    midi.ensureSize (64);
+    size_t allocations = 0;
+
+    // The interval list grows through malloc, which the counter does not see: its storage
+    // must be in place before the first tap and stay where it is.
+    const double* storage = p.tapIntervals.getRawDataPointer();
+    ASSERT_NE (storage, nullptr);
+
+    // Six accepted taps: the interval list fills up and drops its oldest entries.
+    for (int tap = 0; tap < 7; ++tap)
+    {
+        p.lastTapMs = juce::Time::getMillisecondCounterHiRes() - 500.0;
+        midi.addEvent (juce::MidiMessage::noteOn (1, 36, (juce::uint8) 100), 0);
+        AllocationScope scope;
+        p.processBlock (buffer, midi);
+        allocations += scope.count();
+    }
+    EXPECT_EQ (allocations, 0u);
+    EXPECT_EQ (p.tapIntervals.getRawDataPointer(), storage);
+    EXPECT_EQ (p.tapIntervals.size(), 4);
+    EXPECT_NEAR (valueOf (p, "tempo"), 120.0f, 0.15f);
 }

@@ -40,15 +40,16 @@ TEST (ProcessorFixedAnswers, ReportWhatTheHostAsks)
     EXPECT_EQ (p.createEditor(), nullptr);
     EXPECT_EQ (p.getLatencySamples(), 0);
 
-    // One unnamed program, whatever preset is loaded.
+    // One program named after the product (a host's program list wants a name), whatever
+    // preset is loaded.
     p.presets.loadFactory (6);
     EXPECT_EQ (p.getNumPrograms(), 1);
     EXPECT_EQ (p.getCurrentProgram(), 0);
-    EXPECT_EQ (p.getProgramName (0), "");
+    EXPECT_EQ (p.getProgramName (0), "Tindermoor");
     p.setCurrentProgram (3);
     p.changeProgramName (0, "Renamed");
     EXPECT_EQ (p.getCurrentProgram(), 0);
-    EXPECT_EQ (p.getProgramName (0), "");
+    EXPECT_EQ (p.getProgramName (0), "Tindermoor");
 }
 
 TEST (ProcessorBuses, DefaultsAreMonoInStereoOutAndOnlyMonoOrStereoIsAccepted)
