@@ -42,7 +42,8 @@ juce::String pitchValueText (float value, int)
 }
 
 // Typed text in the parameter's own units: its leading number, read only once checked
-// ("nan", "inf" and text without a number read as 0, which the range then limits).
+// ("nan" and text without a number read as 0, "inf" as the largest float; the parameter's
+// range then limits both).
 float numberFromText (const juce::String& text)
 {
     return (float) outsidetext::readNumber (text).value_or (0.0);
