@@ -98,7 +98,7 @@ void TindermoorEditor::timerCallback()
         plate.repaint (band);
     }
 
-    const auto inOut = (proc.inModeValue->load() > 0.5f ? 1 : 0) + (proc.outModeValue->load() > 0.5f ? 2 : 0);
+    const auto inOut = (proc.inModeValue.load() > 0.5f ? 1 : 0) + (proc.outModeValue.load() > 0.5f ? 2 : 0);
     if (inOut != shownInOut)
     {
         shownInOut = inOut;
@@ -196,8 +196,8 @@ void TindermoorEditor::paintPlate (juce::Graphics& g)
         }
     };
 
-    drawWord (proc.inModeValue->load() > 0.5f ? inStereoWord : inMonoWord);
-    drawWord (proc.outModeValue->load() > 0.5f ? outStereoWord : outMonoWord);
+    drawWord (proc.inModeValue.load() > 0.5f ? inStereoWord : inMonoWord);
+    drawWord (proc.outModeValue.load() > 0.5f ? outStereoWord : outMonoWord);
 
     g.setFont (boldFont (13.5f));
     for (const auto& knob : knobs)
