@@ -52,6 +52,12 @@ Params allFloats (float v, bool tilt)
     return p;
 }
 
+Params sanitised (Params p)
+{
+    Engine::sanitise (p);
+    return p;
+}
+
 struct Case
 {
     const char* name;
@@ -142,7 +148,7 @@ TEST (HostileParams, OutputStaysFiniteAndASaneRecordTakesOver)
 TEST (HostileParams, WhatTheBlockUses)
 {
     const Params nan = allFloats (kNaN, false);
-    const Params s = Engine::sanitised (nan);
+    const Params s = sanitised (nan);
     const Params defaults;
     for (float Params::*f : kFloatFields)
         EXPECT_EQ (s.*f, defaults.*f);
@@ -153,17 +159,17 @@ TEST (HostileParams, WhatTheBlockUses)
 
     Params p = busy();
     p.ppqPosition = HUGE_VAL;
-    EXPECT_TRUE (Engine::sanitised (p).hostSync);
-    EXPECT_FALSE (Engine::sanitised (p).hostPlaying);
+    EXPECT_TRUE (sanitised (p).hostSync);
+    EXPECT_FALSE (sanitised (p).hostPlaying);
 
     // Out of range: the nearest end of the field's range; tempos are the engine's own to limit.
-    const Params hi = Engine::sanitised (allFloats (kInf, false));
+    const Params hi = sanitised (allFloats (kInf, false));
     EXPECT_EQ (hi.mix, 1.0f);
     EXPECT_EQ (hi.filter, 1.0f);
     EXPECT_EQ (hi.pitch, 24.0f);
     EXPECT_EQ (hi.reverbLowCut, 1000.0f);
     EXPECT_EQ (hi.tempoBpm, kInf);
-    const Params lo = Engine::sanitised (allFloats (-1e30f, false));
+    const Params lo = sanitised (allFloats (-1e30f, false));
     EXPECT_EQ (lo.reverb, 0.0f);
     EXPECT_EQ (lo.filter, -1.0f);
     EXPECT_EQ (lo.reverbLowCut, 10.0f);
@@ -181,7 +187,7 @@ TEST (HostileParams, RecordsInRangePassUnchanged)
         p.reverbLowCut = 10.0f + 990.0f * v;
         p.fadeMs = p.releaseMs = 1e6f * v - 5.0f; // no range of their own
         p.ppqPosition = -1e12 * v;
-        const Params s = Engine::sanitised (p);
+        const Params s = sanitised (p);
         for (float Params::*f : kFloatFields)
         {
             EXPECT_EQ (s.*f, p.*f);
