@@ -5,13 +5,15 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <unistd.h>
 #include <memory>
 #include <vector>
 
 namespace testsupport
 {
 // Points HOME (and with it the documents folder) at a fresh temporary folder for the life
-// of the object, so no test reads or writes the real home folder.
+// of the object, so no test reads or writes the real home folder. The name holds the process
+// id: test programs run in parallel and must not pick the same folder.
 class TempHome
 {
 public:
@@ -23,7 +25,7 @@ public:
             oldHome = old;
         }
         home = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                   .getNonexistentChildFile ("tindermoor_home_", "", false);
+                   .getNonexistentChildFile ("tindermoor_home_" + juce::String (::getpid()) + "_", "", false);
         home.createDirectory();
         ::setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
     }
