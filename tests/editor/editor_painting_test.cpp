@@ -1,0 +1,150 @@
+#include "EditorFixture.h"
+#include "EditorTestUtil.h"
+
+#include <gtest/gtest.h>
+
+using namespace testsupport;
+
+namespace
+{
+using LF = TindermoorLookAndFeel;
+
+int differingPixels (const juce::Image& a, const juce::Image& b, juce::Rectangle<int> area)
+{
+    int n = 0;
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+            n += a.getPixelAt (x, y) != b.getPixelAt (x, y) ? 1 : 0;
+    return n;
+}
+
+int differingPixels (const juce::Image& a, const juce::Image& b)
+{
+    EXPECT_EQ (a.getBounds(), b.getBounds());
+    return differingPixels (a, b, a.getBounds());
+}
+
+int pixelsOf (const juce::Image& image, juce::Rectangle<int> area, juce::Colour colour)
+{
+    int n = 0;
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+            n += image.getPixelAt (x, y) == colour ? 1 : 0;
+    return n;
+}
+
+juce::Image renderWindow (TindermoorEditor& editor, juce::AffineTransform transform = {})
+{
+    auto image = blankImage (editor.getWidth(), editor.getHeight());
+    juce::Graphics g (image);
+    g.addTransform (transform);
+    editor.paintEntireComponent (g, false);
+    return image;
+}
+} // namespace
+
+TEST_F (EditorFixture, PrescaledArtworkGivesTheSamePixels)
+{
+    proc.inputLevel = 0.2f;
+    editor->timerCallback();
+
+    const auto cached = renderPlate();
+    ASSERT_TRUE (editor->scaledBackground.isValid()) << "drawn 1:1, so the copy is used";
+    const auto cachedWindow = renderWindow (*editor);
+    testsupport::saveRender (cachedWindow, "editor_window");
+
+    editor->cacheArtwork = false;
+    editor->scaledBackground = {};
+    EXPECT_EQ (differingPixels (cached, renderPlate()), 0);
+    EXPECT_EQ (differingPixels (cachedWindow, renderWindow (*editor)), 0) << "at the plate's offset in the window";
+
+    // A part of the plate (an idle tick's repaint) gives the same pixels too.
+    juce::Image part (juce::Image::ARGB, 903, 558, true, juce::SoftwareImageType());
+    editor->cacheArtwork = true;
+    {
+        juce::Graphics g (part);
+        g.reduceClipRegion (editor->meterDirty);
+        editor->plate.paintEntireComponent (g, false);
+    }
+    EXPECT_EQ (differingPixels (cached, part, editor->meterDirty), 0);
+    EXPECT_TRUE (editor->scaledBackground.isValid());
+}
+
+TEST_F (EditorFixture, ScaledOrShiftedDrawingResamplesTheArtworkAsBefore)
+{
+    struct Row { const char* name; juce::AffineTransform transform; };
+    const Row rows[] = {
+        { "scale 2", juce::AffineTransform::scale (2.0f) },
+        { "scale 1.5", juce::AffineTransform::scale (1.5f) },
+        { "half-pixel offset", juce::AffineTransform::translation (0.5f, 0.0f) },
+    };
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.name);
+        openEditor();
+        const auto first = renderWindow (*editor, row.transform);
+        EXPECT_FALSE (editor->scaledBackground.isValid()) << "the copy is only for 1:1 drawing";
+
+        editor->cacheArtwork = false;
+        EXPECT_EQ (differingPixels (first, renderWindow (*editor, row.transform)), 0);
+    }
+}
+
+TEST_F (EditorFixture, MeterImageIsCutAtTheLevel)
+{
+    editor->timerCallback();
+    const auto empty = renderPlate();
+
+    // -30 dBFS: halfway, the fill ends at 543 + 113.75.
+    proc.inputLevel = std::pow (10.0f, -30.0f / 20.0f);
+    editor->timerCallback();
+    EXPECT_NEAR (TindermoorEditor::scalePosition (editor->meterLevel), 0.5f, 1.0e-5f);
+    const auto half = renderPlate();
+
+    EXPECT_GT (differingPixels (empty, half, { 543, 56, 100, 18 }), 0) << "the meter image shows left of the level";
+    EXPECT_EQ (differingPixels (empty, half, { 658, 40, 120, 40 }), 0) << "and nothing right of it";
+    EXPECT_EQ (differingPixels (empty, half, { 0, 0, 903, 49 }), 0);
+    EXPECT_EQ (differingPixels (empty, half, { 0, 80, 903, 478 }), 0);
+}
+
+TEST_F (EditorFixture, FallbacksWhenTheImagesAreMissing)
+{
+    TindermoorEditor::withheldImages = { "background_png", "button_on_png", "button_off_png", "meter_level_png",
+                                         "in_mono_selected_png", "in_stereo_selected_png",
+                                         "out_mono_selected_png", "out_stereo_selected_png" };
+    openEditor();
+    EXPECT_FALSE (editor->lookAndFeel.plateHasArt);
+    editor->timerCallback();
+    auto image = renderPlate();
+    testsupport::saveRender (image, "editor_plate_fallback");
+
+    EXPECT_EQ (image.getPixelAt (10, 300), LF::bg);
+    EXPECT_EQ (image.getPixelAt (60, 530), LF::purple);
+    EXPECT_GT (pixelsOf (image, { 40, 12, 400, 40 }, LF::yellow), 100) << "the title";
+    EXPECT_EQ (pixelsOf (image, { 440, 12, 100, 28 }, LF::yellow), 0);
+    EXPECT_EQ (image.getPixelAt (760, 65), LF::yellow) << "the meter window";
+
+    // Underlines under the selected words only: input mono, output stereo.
+    EXPECT_EQ (image.getPixelAt (400, 65), juce::Colours::white);
+    EXPECT_NE (image.getPixelAt (400, 76), juce::Colours::white);
+    EXPECT_EQ (image.getPixelAt (490, 75), juce::Colours::white);
+    EXPECT_NE (image.getPixelAt (490, 65), juce::Colours::white);
+
+    // A full-scale input fills the window with the purple bar.
+    proc.inputLevel = 1.0f;
+    editor->timerCallback();
+    image = renderPlate();
+    EXPECT_EQ (image.getPixelAt (760, 65), LF::purple);
+    EXPECT_EQ (image.getPixelAt (545, 60), LF::purple);
+}
+
+TEST_F (EditorFixture, DivisionTextFollowsTheBox)
+{
+    const auto x1 = renderPlate();
+    EXPECT_GT (pixelsOf (x1, { 628, 120, 60, 21 }, juce::Colours::white), 10);
+
+    setValue (proc, "division", 4.0f);
+    EXPECT_EQ (editor->divisionBox.getText(), "x4");
+    EXPECT_GT (differingPixels (x1, renderPlate(), { 628, 120, 60, 21 }), 0);
+}
