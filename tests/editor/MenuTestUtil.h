@@ -1,0 +1,109 @@
+#pragma once
+
+#include "editor/EditorMenus.h"
+#include "editor/Palette.h"
+#include "processor/PluginProcessor.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <unistd.h>
+#include <vector>
+
+namespace juce
+{
+// The framework's own step of its message loop (there is no modal loop in this build).
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+} // namespace juce
+
+namespace testsupport
+{
+// Lets the message loop run for about `ms` milliseconds: posted calls, timers, repaints.
+inline void runMessageLoop (int ms = 50)
+{
+    const auto end = juce::Time::getMillisecondCounterHiRes() + ms;
+    while (juce::Time::getMillisecondCounterHiRes() < end)
+        if (! juce::dispatchNextMessageOnSystemQueue (true))
+            juce::Thread::sleep (1);
+}
+
+// HOME (and with it the Documents folder) points at a folder of this process alone while the
+// object lives, so test processes running side by side never share preset files.
+class ProcessHome
+{
+public:
+    ProcessHome()
+    {
+        if (const char* old = std::getenv ("HOME"))
+            oldHome = old;
+        home = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                   .getChildFile ("tindermoor_menus_" + juce::String ((int) ::getpid()))
+                   .getNonexistentChildFile ("home", "", false);
+        home.createDirectory();
+        ::setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
+    }
+
+    ~ProcessHome()
+    {
+        if (oldHome.isNotEmpty())
+            ::setenv ("HOME", oldHome.toRawUTF8(), 1);
+        else
+            ::unsetenv ("HOME");
+        home.getParentDirectory().deleteRecursively();
+    }
+
+    juce::File home;
+
+private:
+    juce::String oldHome;
+};
+
+// An entry as a test writes it: kind, text, result, enabled, ticked.
+struct Shown
+{
+    MenuEntry::Kind kind;
+    juce::String text;
+    int id;
+    bool enabled;
+    bool ticked;
+
+    bool operator== (const Shown& o) const
+    {
+        return kind == o.kind && text == o.text && id == o.id && enabled == o.enabled && ticked == o.ticked;
+    }
+};
+
+inline std::ostream& operator<< (std::ostream& os, const Shown& s)
+{
+    static const char* kinds[] { "item", "header", "separator" };
+    return os << "{" << kinds[s.kind] << " \"" << s.text << "\" id " << s.id << (s.enabled ? " on" : " off")
+              << (s.ticked ? " ticked" : "") << "}";
+}
+
+template <class Entry>
+std::vector<Shown> shown (const std::vector<Entry>& entries)
+{
+    std::vector<Shown> out;
+    for (const auto& e : entries)
+        out.push_back ({ e.kind, e.text, e.resultId, e.enabled, e.ticked });
+    return out;
+}
+
+// The items of a framework menu, in the same form.
+inline std::vector<Shown> shown (const juce::PopupMenu& menu)
+{
+    std::vector<Shown> out;
+    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+    {
+        const auto& i = it.getItem();
+        const auto kind = i.isSeparator ? MenuEntry::separator : (i.isSectionHeader ? MenuEntry::header : MenuEntry::item);
+        out.push_back ({ kind, i.text, i.itemID, kind == MenuEntry::item ? i.isEnabled : true, i.isTicked });
+    }
+    return out;
+}
+
+inline int targetIndexOf (const TindermoorProcessor& p, const juce::String& id)
+{
+    return MidiMenu::targetFor (p.midi, id);
+}
+} // namespace testsupport
