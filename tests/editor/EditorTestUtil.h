@@ -4,12 +4,6 @@
 
 #include <cmath>
 
-namespace juce
-{
-// The framework's own message loop step (Linux), declared only inside its message manager.
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-}
-
 namespace testsupport
 {
 // A mouse event as the framework would deliver it to `c`; `dragged` says whether the mouse
@@ -57,14 +51,6 @@ inline void saveRender (const juce::Image& image, const juce::String& name)
     file.deleteFile();
     juce::FileOutputStream out (file);
     juce::PNGImageFormat().writeImageToStream (image, out);
-}
-// Runs the message loop for about `ms` milliseconds: timers, async updates, posted calls.
-inline void pumpMessages (int ms)
-{
-    const auto end = juce::Time::getMillisecondCounterHiRes() + ms;
-    while (juce::Time::getMillisecondCounterHiRes() < end)
-        if (! juce::dispatchNextMessageOnSystemQueue (true))
-            juce::Thread::sleep (1);
 }
 
 // The whole component with its children, drawn by the software renderer at `scale`.
