@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <ostream>
 #include <memory>
 #include <vector>
 
@@ -109,6 +110,8 @@ struct Snapshot
     std::vector<AreaCheck> areas;
     std::function<void (Rig&, const juce::Image&)> more; // checks that need the live editor
 };
+
+void PrintTo (const Snapshot& s, std::ostream* os) { *os << s.name; }
 
 const juce::Colour white = juce::Colours::white;
 
