@@ -165,6 +165,7 @@ struct EditorOnScreen : ::testing::Test
         editor->setTopLeftPosition (0, 0);
         editor->addToDesktop (juce::ComponentPeer::windowHasTitleBar);
         editor->setVisible (true);
+        editor->timerCallback();  // the first tick's full repaint is behind us
         runMessageLoop (20);
     }
 
