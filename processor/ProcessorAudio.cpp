@@ -1,4 +1,5 @@
 #include "PluginProcessor.h"
+#include "editor/PluginEditor.h"
 
 #include <algorithm>
 #include <cmath>
@@ -200,9 +201,8 @@ bool TindermoorProcessor::acceptsMidi() const { return true; }
 bool TindermoorProcessor::producesMidi() const { return false; }
 bool TindermoorProcessor::isMidiEffect() const { return false; }
 
-// The plate editor arrives later; until then hosts show their generic parameter view.
-juce::AudioProcessorEditor* TindermoorProcessor::createEditor() { return nullptr; }
-bool TindermoorProcessor::hasEditor() const { return false; }
+juce::AudioProcessorEditor* TindermoorProcessor::createEditor() { return new TindermoorEditor (*this); }
+bool TindermoorProcessor::hasEditor() const { return true; }
 
 int TindermoorProcessor::getNumPrograms() { return 1; }
 int TindermoorProcessor::getCurrentProgram() { return 0; }

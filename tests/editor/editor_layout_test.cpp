@@ -395,3 +395,12 @@ TEST_F (EditorFixture, ShowsTheModifiedMarkWhenItOpens)
         EXPECT_EQ (editor->presetBar.text, row.modified ? "NIGHT DRIVE *" : "NIGHT DRIVE");
     }
 }
+
+TEST_F (EditorFixture, TheProcessorCreatesThisWindow)
+{
+    std::unique_ptr<juce::AudioProcessorEditor> created (proc.createEditor());
+    auto* window = dynamic_cast<TindermoorEditor*> (created.get());
+    ASSERT_NE (window, nullptr);
+    EXPECT_EQ (&window->proc, &proc);
+    EXPECT_EQ (window->getBounds(), juce::Rectangle<int> (0, 0, 965, 663));
+}

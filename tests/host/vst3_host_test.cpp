@@ -216,7 +216,7 @@ TEST (Vst3Module, HostSeesTheDescriptionTheBusesAndTheFixedAnswers)
     EXPECT_EQ (plugin->getChannelLayoutOfBus (false, 0), Set::stereo());
     EXPECT_TRUE (plugin->acceptsMidi());
     EXPECT_FALSE (plugin->producesMidi());
-    EXPECT_FALSE (plugin->hasEditor());
+    EXPECT_TRUE (plugin->hasEditor());
 
     plugin->prepareToPlay (48000.0, 512);
     EXPECT_EQ (plugin->getLatencySamples(), 0);

@@ -83,8 +83,7 @@ TEST (ProcessorFixedAnswers, ReportWhatTheHostAsks)
     EXPECT_TRUE (p.acceptsMidi());
     EXPECT_FALSE (p.producesMidi());
     EXPECT_FALSE (p.isMidiEffect());
-    EXPECT_FALSE (p.hasEditor());
-    EXPECT_EQ (p.createEditor(), nullptr);
+    EXPECT_TRUE (p.hasEditor());
     EXPECT_EQ (p.getLatencySamples(), 0);
 
     // One unnamed program, whatever preset is loaded.
