@@ -154,6 +154,7 @@ TEST_F (MidiLearnOnEditor, MenuIsTheFrameworksOwnWindowBesideTheControl)
     const auto bounds = menu->getScreenBounds();
     EXPECT_FALSE (bounds.intersects (area)) << bounds.toString() << " over " << area.toString();
     EXPECT_TRUE (bounds.expanded (1).intersects (area)) << bounds.toString() << " away from " << area.toString();
+    keepRender (menu->createComponentSnapshot (menu->getLocalBounds()), "MidiMenu_mix");
 
     juce::PopupMenu::dismissAllActiveMenus();
     runMessageLoop();
