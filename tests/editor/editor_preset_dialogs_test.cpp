@@ -98,6 +98,12 @@ TEST_F (PresetsOnEditor, SaveUnderANewName)
     EXPECT_EQ (&d->getLookAndFeel(), &editor->presetLookAndFeel);
     EXPECT_TRUE (d->isCurrentlyModal());
 
+    // Its faint outline lies over the plate, not over whatever was painted there last.
+    EXPECT_FALSE (d->isOpaque());
+    const auto shown = snapshot();
+    for (const auto& p : { d->getBounds().getTopLeft().translated (0, 40), d->getBounds().getTopRight().translated (-1, 40) })
+        EXPECT_EQ (shown.getPixelAt (p.x, p.y).getAlpha(), 255) << p.toString();
+
     type ("  Night Drive ");
     press ("Save");
 
