@@ -87,6 +87,9 @@ void TindermoorEditor::showDialog (const juce::String& title, const juce::String
 
     auto* dialog = new juce::AlertWindow (title, message, juce::MessageBoxIconType::NoIcon, nullptr);
     dialog->setLookAndFeel (&presetLookAndFeel);
+    // A window is made opaque, but this one is drawn inside the editor with rounded corners
+    // and a faint outline: the plate has to be painted under them.
+    dialog->setOpaque (false);
 
     if (withNameField)
         dialog->addTextEditor ("name", initialText, {}, false);

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "EditorTestUtil.h"
 #include "editor/EditorMenus.h"
+#include "editor/PluginEditor.h"
 #include "editor/Palette.h"
 #include "processor/PluginProcessor.h"
 
@@ -8,6 +10,7 @@
 
 #include <cstdlib>
 #include <unistd.h>
+#include <memory>
 #include <vector>
 
 namespace juce
@@ -106,4 +109,70 @@ inline int targetIndexOf (const TindermoorProcessor& p, const juce::String& id)
 {
     return MidiMenu::targetFor (p.midi, id);
 }
+
+// Writes the image for looking at, when $TINDERMOOR_RENDER_DIR asks for renders.
+inline void keepRender (const juce::Image& image, const juce::String& name)
+{
+    if (juce::SystemStats::getEnvironmentVariable ("TINDERMOOR_RENDER_DIR", {}).isNotEmpty())
+        saveRender (image, name);
+}
+
+// The open menu: a window of its own on the desktop, or a child of `parent`.
+inline juce::Component* openMenu (juce::Component* parent = nullptr)
+{
+    if (parent != nullptr)
+    {
+        for (auto* c : parent->getChildren())
+            if (c->getName() == "menu")
+                return c;
+        return nullptr;
+    }
+
+    auto& desktop = juce::Desktop::getInstance();
+    for (int i = 0; i < desktop.getNumComponents(); ++i)
+        if (auto* c = desktop.getComponent (i); c->getName() == "menu")
+            return c;
+    return nullptr;
+}
+
+// Chooses the n-th selectable item of an open menu from the keyboard, as a user can.
+inline void chooseItem (juce::Component& menu, int n)
+{
+    for (int i = 0; i < n; ++i)
+        menu.keyPressed (juce::KeyPress (juce::KeyPress::downKey));
+    menu.keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
+}
+
+// A processor in a home of its own and its editor, shown on the desktop like a host shows it.
+struct EditorOnScreen : ::testing::Test
+{
+    EditorOnScreen()
+    {
+        // Keep the pointer away from where the menus open.
+        juce::Desktop::setMousePosition ({ 1270, 1015 });
+        openEditor();
+    }
+
+    ~EditorOnScreen() override
+    {
+        editor.reset();
+        runMessageLoop (20);
+    }
+
+    void openEditor()
+    {
+        editor = std::make_unique<TindermoorEditor> (proc);
+        editor->setTopLeftPosition (0, 0);
+        editor->addToDesktop (juce::ComponentPeer::windowHasTitleBar);
+        editor->setVisible (true);
+        editor->timerCallback();  // the first tick's full repaint is behind us
+        runMessageLoop (20);
+    }
+
+    juce::Image snapshot() { return editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f); }
+
+    ProcessHome home;
+    TindermoorProcessor proc;
+    std::unique_ptr<TindermoorEditor> editor;
+};
 } // namespace testsupport

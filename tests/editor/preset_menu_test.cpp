@@ -113,3 +113,26 @@ TEST_F (PresetMenuList, LoadedUserPresetWhoseFileWasRemoved)
     expectMenu (expectedMenu ({}, { "Alpha" }, {}, false));
 }
 } // namespace
+
+namespace
+{
+// The framework makes a menu opaque when its background colour is; the preset menu fills
+// itself translucently, so its background colour has to say so.
+TEST (PresetMenuBackground, ColourIsTheTranslucentFill)
+{
+    PresetLookAndFeel lnf;
+    auto image = blankImage (40, 40);
+    {
+        juce::Graphics g (image);
+        lnf.drawPopupMenuBackgroundWithOptions (g, 40, 40, {});
+    }
+    const auto colour = lnf.findColour (juce::PopupMenu::backgroundColourId);
+    EXPECT_FALSE (colour.isOpaque());
+    const auto filled = image.getPixelAt (20, 20);  // read back through premultiplied storage
+    EXPECT_EQ (filled.getAlpha(), colour.getAlpha());
+    EXPECT_NEAR (filled.getRed(), colour.getRed(), 1);
+    EXPECT_NEAR (filled.getGreen(), colour.getGreen(), 1);
+    EXPECT_NEAR (filled.getBlue(), colour.getBlue(), 1);
+    EXPECT_EQ (colour.getARGB(), 0xF6121110u);
+}
+} // namespace
