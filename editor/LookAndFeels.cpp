@@ -111,9 +111,12 @@ void TindermoorLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, i
 }
 
 //==============================================================================
+// Slightly translucent, so the plate shows faintly through the preset menu.
+static const juce::Colour menuBackground { 0xF6121110u };
+
 PresetLookAndFeel::PresetLookAndFeel()
 {
-    setColour (juce::AlertWindow::backgroundColourId, juce::Colour (0xF6121110u).withAlpha (1.0f));
+    setColour (juce::AlertWindow::backgroundColourId, menuBackground.withAlpha (1.0f));
     setColour (juce::AlertWindow::textColourId, uiCream);
     setColour (juce::AlertWindow::outlineColourId, uiCream.withAlpha (0.22f));
     setColour (juce::TextEditor::backgroundColourId, juce::Colour (0xFF1E1C1Au));
@@ -128,6 +131,10 @@ PresetLookAndFeel::PresetLookAndFeel()
     setColour (juce::TextButton::textColourOnId, uiCream);
     // The alert window takes its text fields' outline from this colour.
     setColour (juce::ComboBox::outlineColourId, uiCream.withAlpha (0.25f));
+    // The menu's own fill: the framework makes a menu whose background colour is opaque an
+    // opaque component, and an opaque component with a translucent fill leaves traces of
+    // whatever was painted there before.
+    setColour (juce::PopupMenu::backgroundColourId, menuBackground);
 }
 
 PresetLookAndFeel::~PresetLookAndFeel() = default;
@@ -167,7 +174,7 @@ void PresetLookAndFeel::getIdealPopupMenuItemSizeWithOptions (const juce::String
 void PresetLookAndFeel::drawPopupMenuBackgroundWithOptions (juce::Graphics& g, int width, int height,
                                                             const juce::PopupMenu::Options&)
 {
-    g.fillAll (juce::Colour (0xF6121110u));
+    g.fillAll (menuBackground);
     g.setColour (uiCream.withAlpha (0.2f));
     g.drawRect (juce::Rectangle<float> (0.0f, 0.0f, (float) width, (float) height), 1.0f);
 }

@@ -52,4 +52,14 @@ inline void saveRender (const juce::Image& image, const juce::String& name)
     juce::FileOutputStream out (file);
     juce::PNGImageFormat().writeImageToStream (image, out);
 }
+
+// The whole component with its children, drawn by the software renderer at `scale`.
+inline juce::Image renderComponent (juce::Component& c, float scale)
+{
+    auto image = blankImage (juce::roundToInt (c.getWidth() * scale), juce::roundToInt (c.getHeight() * scale));
+    juce::Graphics g (image);
+    g.addTransform (juce::AffineTransform::scale (scale));
+    c.paintEntireComponent (g, false);
+    return image;
+}
 } // namespace testsupport

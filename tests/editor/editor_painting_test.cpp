@@ -1,5 +1,6 @@
 #include "EditorFixture.h"
 #include "EditorTestUtil.h"
+#include "editor/Fonts.h"
 
 #include <gtest/gtest.h>
 
@@ -147,4 +148,31 @@ TEST_F (EditorFixture, DivisionTextFollowsTheBox)
     setValue (proc, "division", 4.0f);
     EXPECT_EQ (editor->divisionBox.getText(), "x4");
     EXPECT_GT (differingPixels (x1, renderPlate(), { 628, 120, 60, 21 }), 0);
+}
+
+TEST_F (EditorFixture, ValueTextsAreTheParameterTextsInCapitalsCentredUnderTheKnobs)
+{
+    // On the plain purple panel of the fallback, so a reference drawing can be compared.
+    TindermoorEditor::withheldImages = { "background_png" };
+    openEditor();
+    editor->timerCallback();
+    const auto plate = renderPlate();
+
+    struct Row { const char* id; const char* text; };
+    for (const auto& row : { Row { "mix", "50%" }, Row { "tempo", "100.0 BPM" }, Row { "filter", "OPEN" },
+                             Row { "decay", "3.3 S" }, Row { "reverbLowCut", "80 HZ" } })
+    {
+        SCOPED_TRACE (row.id);
+        const auto box = TindermoorEditor::valueBox (*editor->knobById.at (row.id));
+        auto reference = blankImage (903, 558);
+        {
+            juce::Graphics g (reference);
+            g.fillAll (LF::purple);
+            g.setColour (LF::valueText);
+            g.setFont (boldFont (13.5f));
+            g.drawText (row.text, box, juce::Justification::centred, false);
+        }
+        EXPECT_EQ (differingPixels (plate, reference, box.getSmallestIntegerContainer()), 0);
+        EXPECT_GT (pixelsOf (plate, box.getSmallestIntegerContainer(), LF::valueText), 10);
+    }
 }

@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
-# Starts the standalone program, waits for its window on the X display and checks that it keeps
-# running until it is stopped. Without a display it starts its own Xvfb (or skips with 77).
-# Usage: standalone_test.sh <standalone program>
+# Starts the standalone program, waits for its window on the X display, checks that it keeps
+# running and, with the picture tool, that the window shows the panel; then stops it. Without
+# a display it starts its own Xvfb (or skips with 77). $TINDERMOOR_SHOT keeps the picture.
+# Usage: standalone_test.sh <standalone program> [picture tool]
 set -u
 
 app="${1:-}"
+shot_tool="${2:-}"
 if [[ ! -x "$app" ]]; then
   echo "FAIL: standalone program not found: $app"
   exit 1
@@ -96,6 +98,14 @@ if ! has_window; then
   exit 1
 fi
 echo "still running after 3 s"
+
+if [[ -n "$shot_tool" ]]; then
+  if ! "$shot_tool" Tindermoor "${TINDERMOOR_SHOT:-$work/standalone.png}"; then
+    echo "FAIL: the window does not show the panel"
+    cat "$work/app.log"
+    exit 1
+  fi
+fi
 
 # Stop it as a session manager would.
 kill -TERM "$app_pid" 2>/dev/null

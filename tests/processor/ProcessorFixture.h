@@ -12,7 +12,8 @@
 namespace testsupport
 {
 // Points HOME (and with it the documents folder) at a fresh temporary folder for the life
-// of the object, so no test reads or writes the real home folder.
+// of the object, so no test reads or writes the real home folder. The name holds the process
+// id: test programs run in parallel and must not pick the same folder.
 class TempHome
 {
 public:
