@@ -40,6 +40,10 @@ void TindermoorEditor::Plate::paintOverChildren (juce::Graphics& g)
 TindermoorEditor::TindermoorEditor (TindermoorProcessor& p)
     : juce::AudioProcessorEditor (p), proc (p)
 {
+    // Learns finished before this window opened are old news: a reopened window would
+    // otherwise announce the last one again, even after it was forgotten.
+    seenLearnCount = proc.midi.learnCount.load();
+
     setLookAndFeel (&lookAndFeel);
 
     backgroundImage = resourceImage ("background_png");

@@ -39,7 +39,7 @@ const auto tempoValue = onPlate (203.25f, 227.25f, 132.0f, 16.0f);
 const auto statusLine = onPlate (575.0f, 40.0f, 285.0f, 13.0f);
 const auto bpmText = onPlate (772.0f, 55.0f, 88.0f, 24.0f);
 
-struct Rig
+struct SnapshotRig
 {
     TempHome home;
     TindermoorProcessor proc;
@@ -104,11 +104,11 @@ juce::Rectangle<float> modifiedMark (const juce::String& text)
 struct Snapshot
 {
     const char* name;
-    std::function<void (Rig&)> before;   // state set before the timer ticks
-    std::function<void (Rig&)> after;    // after them (menus)
+    std::function<void (SnapshotRig&)> before;   // state set before the timer ticks
+    std::function<void (SnapshotRig&)> after;    // after them (menus)
     std::vector<PixelCheck> pixels;
     std::vector<AreaCheck> areas;
-    std::function<void (Rig&, const juce::Image&)> more; // checks that need the live editor
+    std::function<void (SnapshotRig&, const juce::Image&)> more; // checks that need the live editor
 };
 
 void PrintTo (const Snapshot& s, std::ostream* os) { *os << s.name; }
@@ -126,12 +126,12 @@ std::vector<Snapshot> snapshots()
             { "no status text", statusLine, LnF::bpmYellow, 10, false },
             { "no highlight", { mixRingRight.x - 1, mixRingRight.y - 1, 2, 2 }, LnF::yellow, 8, false } } },
 
-        { "capture_pending", [] (Rig& r) { r.proc.capturePending = true; }, {},
+        { "capture_pending", [] (SnapshotRig& r) { r.proc.capturePending = true; }, {},
           { { "threshold marker while a capture is pending", markerCentre, LnF::red } },
           {} },
 
         { "host_tempo_locked",
-          [] (Rig& r)
+          [] (SnapshotRig& r)
           {
               r.proc.syncState = 3;
               r.proc.effectiveBpm = 120.5f;
@@ -142,12 +142,12 @@ std::vector<Snapshot> snapshots()
             { "TEMPO value text dimmed to 0.4", tempoValue, LnF::valueText, 0x30, false },
             { "MIX value text at full strength", mixValue, LnF::valueText, 2, true } } },
 
-        { "learn_armed_mix", [] (Rig& r) { r.proc.midi.learnTarget = targetIndex (r.proc, "mix"); }, {},
+        { "learn_armed_mix", [] (SnapshotRig& r) { r.proc.midi.learnTarget = targetIndex (r.proc, "mix"); }, {},
           { { "highlight ring, right", mixRingRight, LnF::yellow }, { "highlight ring, top", mixRingTop, LnF::yellow } },
           { { "status line MIDI LEARN: MIX - MOVE A CONTROL", statusLine, LnF::bpmYellow, 6, true } } },
 
         { "modified_user_preset",
-          [] (Rig& r)
+          [] (SnapshotRig& r)
           {
               ASSERT_TRUE (r.proc.presets.saveUser ("Night Drive"));
               auto& mix = param (r.proc, "mix");
@@ -157,12 +157,12 @@ std::vector<Snapshot> snapshots()
           {},
           { { "modified mark", modifiedMark ("NIGHT DRIVE *"), juce::Colours::black.overlaidWith (uiCream.withAlpha (0.91f)),
               14, true } },
-          [] (Rig& r, const juce::Image&) { EXPECT_EQ (r.presetBar().text, "NIGHT DRIVE *"); } },
+          [] (SnapshotRig& r, const juce::Image&) { EXPECT_EQ (r.presetBar().text, "NIGHT DRIVE *"); } },
 
-        { "preset_menu_open", {}, [] (Rig& r) { r.presetBar().onOpenList(); },
+        { "preset_menu_open", {}, [] (SnapshotRig& r) { r.presetBar().onOpenList(); },
           {},
           {},
-          [] (Rig& r, const juce::Image& image)
+          [] (SnapshotRig& r, const juce::Image& image)
           {
               // A child of the editor under the preset box (352, 27, 260, 26), at least as wide.
               juce::Component* menu = nullptr;
@@ -187,7 +187,7 @@ class EditorSnapshot : public ::testing::TestWithParam<Snapshot>
 TEST_P (EditorSnapshot, KeyPixels)
 {
     const auto& shot = GetParam();
-    Rig rig;
+    SnapshotRig rig;
     if (shot.before)
         shot.before (rig);
     rig.editor->timerCallback();

@@ -320,3 +320,22 @@ TEST_F (Ticker, FirstTickOfANewEditorAppliesTheSyncState)
     EXPECT_FALSE (editor->tapButton.isEnabled());
     EXPECT_EQ (editor->statusLine().text, "SYNC: LOCKED TO GRID");
 }
+
+TEST_F (Ticker, LearnsFromBeforeTheWindowOpenedAreNotAnnounced)
+{
+    auto& midi = proc.midi;
+    midi.ccMap[7] = targetIndex (proc, "mix");
+    midi.lastLearned = targetIndex (proc, "mix");
+    ++midi.learnCount;
+    midi.ccMap[7] = -1; // forgotten since
+
+    openEditor();
+    tick();
+    EXPECT_TRUE (editor->learnMessage.isEmpty());
+
+    // A learn completed while this window is open still is.
+    midi.ccMap[7] = targetIndex (proc, "mix");
+    ++midi.learnCount;
+    tick();
+    EXPECT_EQ (editor->learnMessage, "MIDI: MIX = CC 7");
+}
