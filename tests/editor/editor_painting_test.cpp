@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 using namespace testsupport;
 
 namespace
@@ -126,6 +128,14 @@ TEST_F (EditorFixture, FallbacksWhenTheImagesAreMissing)
     EXPECT_EQ (pixelsOf (image, { 440, 12, 100, 28 }, LF::yellow), 0);
     EXPECT_EQ (image.getPixelAt (760, 65), LF::yellow) << "the meter window";
 
+    // The panel (40, 100, 823, 440) with its rounded corners.
+    struct Probe { int x, y; juce::Colour colour; };
+    for (const auto& p : { Probe { 40, 200, LF::purple }, Probe { 39, 200, LF::bg }, Probe { 862, 200, LF::purple },
+                           Probe { 863, 200, LF::bg }, Probe { 100, 100, LF::purple }, Probe { 100, 99, LF::bg },
+                           Probe { 100, 539, LF::purple }, Probe { 100, 540, LF::bg },
+                           Probe { 40, 100, LF::bg }, Probe { 862, 539, LF::bg } })
+        EXPECT_EQ (image.getPixelAt (p.x, p.y), p.colour) << p.x << ", " << p.y;
+
     // Underlines under the selected words only: input mono, output stereo.
     EXPECT_EQ (image.getPixelAt (400, 65), juce::Colours::white);
     EXPECT_NE (image.getPixelAt (400, 76), juce::Colours::white);
@@ -175,4 +185,68 @@ TEST_F (EditorFixture, ValueTextsAreTheParameterTextsInCapitalsCentredUnderTheKn
         EXPECT_EQ (differingPixels (plate, reference, box.getSmallestIntegerContainer()), 0);
         EXPECT_GT (pixelsOf (plate, box.getSmallestIntegerContainer(), LF::valueText), 10);
     }
+}
+
+TEST_F (EditorFixture, MeterBpmAndStatusLineOfThePlainPanel)
+{
+    // Without the artwork and the meter image everything in the strip is drawn: the grey plate,
+    // the yellow window (543, 55.5, 227.5, 18.5), the purple level bar, the 1.5 x 22 marker, the
+    // BPM in (692, 55, 168, 24) and the status line in (575, 40, 285, 15).
+    TindermoorEditor::withheldImages = { "background_png", "meter_level_png" };
+    const auto markerFor003 = 543.0f + 227.5f * (20.0f * std::log10 (0.03f) + 60.0f) / 60.0f - 0.75f;
+
+    struct Row
+    {
+        float level, threshold;
+        bool pending;
+        int sync;
+        const char* armed;
+        float bpm;
+        float fillWidth, markerLeft;
+        const char* bpmText;
+        const char* status;
+        juce::Colour statusColour;
+    };
+    const Row rows[] = {
+        { 0.0f, 0.03f, false, 0, nullptr, 100.0f, 0.0f, markerFor003, "100 BPM", "", LF::bpmYellow },
+        { 1.0f, 0.0f, true, 2, nullptr, 120.5f, 227.5f, 542.25f, "120 BPM", "SYNC: NO HOST TEMPO", LF::red },
+        { 0.1f, 1.0f, false, 3, nullptr, 99.5f, 227.5f * 2.0f / 3.0f, 769.75f, "100 BPM", "SYNC: LOCKED TO GRID", LF::bpmYellow },
+        { 0.0f, 0.03f, false, 2, "mix", 87.0f, 0.0f, markerFor003, "87 BPM", "MIDI LEARN: MIX - MOVE A CONTROL", LF::bpmYellow },
+    };
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.status);
+        proc.inputLevel = row.level;
+        proc.detectorThreshold = row.threshold;
+        proc.capturePending = row.pending;
+        proc.syncState = row.sync;
+        proc.effectiveBpm = row.bpm;
+        proc.midi.learnTarget = row.armed != nullptr ? targetIndex (proc, row.armed) : -1;
+        openEditor();
+        editor->timerCallback();
+        const auto plate = renderPlate();
+
+        auto reference = blankImage (903, 558);
+        {
+            juce::Graphics g (reference);
+            g.fillAll (LF::bg);
+            g.setColour (LF::yellow);
+            g.fillRect (juce::Rectangle<float> (543.0f, 55.5f, 227.5f, 18.5f));
+            g.setColour (LF::purple);
+            g.fillRect (juce::Rectangle<float> (543.0f, 55.5f, row.fillWidth, 18.5f));
+            g.setColour (row.pending ? LF::red : juce::Colours::white);
+            g.fillRect (juce::Rectangle<float> (row.markerLeft, 53.5f, 1.5f, 22.0f));
+            g.setColour (LF::bpmYellow);
+            g.setFont (boldFont (19.5f));
+            g.drawText (row.bpmText, juce::Rectangle<int> (692, 55, 168, 24), juce::Justification::centredRight, false);
+            g.setColour (row.statusColour);
+            g.setFont (boldFont (9.5f));
+            g.drawText (row.status, juce::Rectangle<int> (575, 40, 285, 15), juce::Justification::centredRight, false);
+        }
+
+        EXPECT_EQ (differingPixels (plate, reference, { 539, 40, 330, 40 }), 0);
+    }
+
+    proc.midi.learnTarget = -1;
 }
