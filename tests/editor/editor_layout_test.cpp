@@ -96,6 +96,7 @@ TEST_P (Layout, WindowPlateAndPresetBar)
     EXPECT_EQ (editor->presetBar.getBounds(), juce::Rectangle<int> (332, 14, 300, 40));
     EXPECT_EQ (editor->plate.getParentComponent(), editor.get());
     EXPECT_EQ (editor->presetBar.getParentComponent(), editor.get());
+    EXPECT_LT (editor->getIndexOfChildComponent (&editor->plate), editor->getIndexOfChildComponent (&editor->presetBar));
     EXPECT_EQ (&editor->getLookAndFeel(), &editor->lookAndFeel);
     EXPECT_EQ (editor->lookAndFeel.plateHasArt, GetParam());
     EXPECT_EQ (editor->backgroundImage.isValid(), GetParam());

@@ -73,6 +73,16 @@ TEST_F (EditorFixture, PrescaledArtworkGivesTheSamePixels)
     EXPECT_TRUE (editor->scaledBackground.isValid());
 }
 
+TEST_F (EditorFixture, WindowIsBlackAroundThePlateAndTheBar)
+{
+    // Margins of 31 pixels left and right, 73 above and 32 below the plate.
+    const auto window = renderWindow (*editor);
+    for (const auto& p : { juce::Point<int> (0, 0), juce::Point<int> (30, 300), juce::Point<int> (934, 300),
+                           juce::Point<int> (964, 662), juce::Point<int> (480, 5), juce::Point<int> (480, 60),
+                           juce::Point<int> (480, 631), juce::Point<int> (100, 40) })
+        EXPECT_EQ (window.getPixelAt (p.x, p.y), juce::Colours::black) << p.toString();
+}
+
 TEST_F (EditorFixture, ScaledOrShiftedDrawingResamplesTheArtworkAsBefore)
 {
     struct Row { const char* name; juce::AffineTransform transform; };
