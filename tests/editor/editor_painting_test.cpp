@@ -121,6 +121,26 @@ TEST_F (EditorFixture, MeterImageIsCutAtTheLevel)
     EXPECT_EQ (differingPixels (empty, half, { 0, 80, 903, 478 }), 0);
 }
 
+TEST_F (EditorFixture, MeterImageIsDrawnAtHalfSizeFromTheWindowsLeftEdge)
+{
+    editor->timerCallback();
+    auto reference = renderPlate();
+
+    proc.inputLevel = 1.0f;
+    editor->timerCallback();
+    const auto full = renderPlate();
+
+    // The 455 x 40 image shown as (543, 54.5, 227.5, 20) over the empty window.
+    {
+        juce::Graphics g (reference);
+        g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
+        g.drawImage (editor->meterImage, { 543.0f, 54.5f, 227.5f, 20.0f });
+    }
+
+    // Left of the threshold marker, which is drawn over the fill.
+    EXPECT_EQ (differingPixels (full, reference, { 530, 50, 120, 30 }), 0);
+}
+
 TEST_F (EditorFixture, FallbacksWhenTheImagesAreMissing)
 {
     TindermoorEditor::withheldImages = { "background_png", "button_on_png", "button_off_png", "meter_level_png",
