@@ -141,6 +141,38 @@ TEST_F (EditorFixture, MeterImageIsDrawnAtHalfSizeFromTheWindowsLeftEdge)
     EXPECT_EQ (differingPixels (full, reference, { 530, 50, 120, 30 }), 0);
 }
 
+TEST_F (EditorFixture, SelectedInOutWordsAreOverlaidInWhite)
+{
+    // The artwork prints the words in yellow; the selected one of each pair turns white.
+    const auto whitePixels = [] (const juce::Image& image, juce::Rectangle<float> area)
+    {
+        int n = 0;
+        const auto r = area.getSmallestIntegerContainer();
+        for (int y = r.getY(); y < r.getBottom(); ++y)
+            for (int x = r.getX(); x < r.getRight(); ++x)
+                if (const auto c = image.getPixelAt (x, y); c.getRed() > 230 && c.getGreen() > 230 && c.getBlue() > 230)
+                    ++n;
+        return n;
+    };
+
+    const juce::Rectangle<float> inMono (388.0f, 54.5f, 30.5f, 10.0f), inStereo (388.0f, 65.5f, 38.5f, 10.0f),
+                                 outMono (482.5f, 54.5f, 30.5f, 10.0f), outStereo (482.5f, 65.0f, 40.5f, 10.0f);
+
+    struct Row { float in, out; };
+    for (const auto row : { Row { 0.0f, 0.0f }, Row { 1.0f, 1.0f }, Row { 0.0f, 1.0f } })
+    {
+        SCOPED_TRACE (juce::String (row.in) + " " + juce::String (row.out));
+        setValue (proc, "inMode", row.in);
+        setValue (proc, "outMode", row.out);
+        const auto image = renderPlate();
+
+        EXPECT_GT (whitePixels (image, row.in > 0.5f ? inStereo : inMono), 20);
+        EXPECT_EQ (whitePixels (image, row.in > 0.5f ? inMono : inStereo), 0);
+        EXPECT_GT (whitePixels (image, row.out > 0.5f ? outStereo : outMono), 20);
+        EXPECT_EQ (whitePixels (image, row.out > 0.5f ? outMono : outStereo), 0);
+    }
+}
+
 TEST_F (EditorFixture, FallbacksWhenTheImagesAreMissing)
 {
     TindermoorEditor::withheldImages = { "background_png", "button_on_png", "button_off_png", "meter_level_png",
