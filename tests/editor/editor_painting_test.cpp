@@ -222,6 +222,31 @@ TEST_F (EditorFixture, DivisionTextFollowsTheBox)
     EXPECT_GT (differingPixels (x1, renderPlate(), { 628, 120, 60, 21 }), 0);
 }
 
+TEST_F (EditorFixture, DivisionTextIsPrintedInWhiteCapitalsInItsWindow)
+{
+    TindermoorEditor::withheldImages = { "background_png" };
+    openEditor();
+    const juce::Rectangle<float> window (628.0f, 120.5f, 60.0f, 20.0f);
+
+    struct Row { float division; const char* text; };
+    for (const auto& row : { Row { 0.0f, "1/4" }, Row { 2.0f, "X1" }, Row { 4.0f, "X4" } })
+    {
+        SCOPED_TRACE (row.text);
+        setValue (proc, "division", row.division);
+        const auto plate = renderPlate();
+
+        auto reference = blankImage (903, 558);
+        {
+            juce::Graphics g (reference);
+            g.fillAll (LF::purple);
+            g.setColour (juce::Colours::white);
+            g.setFont (boldFont (16.5f));
+            g.drawText (row.text, window, juce::Justification::centred, false);
+        }
+        EXPECT_EQ (differingPixels (plate, reference, { 620, 112, 90, 34 }), 0);
+    }
+}
+
 TEST_F (EditorFixture, ValueTextsAreTheParameterTextsInCapitalsCentredUnderTheKnobs)
 {
     // On the plain purple panel of the fallback, so a reference drawing can be compared.
