@@ -96,6 +96,7 @@ TEST_P (Layout, WindowPlateAndPresetBar)
     EXPECT_EQ (editor->presetBar.getBounds(), juce::Rectangle<int> (332, 14, 300, 40));
     EXPECT_EQ (editor->plate.getParentComponent(), editor.get());
     EXPECT_EQ (editor->presetBar.getParentComponent(), editor.get());
+    EXPECT_LT (editor->getIndexOfChildComponent (&editor->plate), editor->getIndexOfChildComponent (&editor->presetBar));
     EXPECT_EQ (&editor->getLookAndFeel(), &editor->lookAndFeel);
     EXPECT_EQ (editor->lookAndFeel.plateHasArt, GetParam());
     EXPECT_EQ (editor->backgroundImage.isValid(), GetParam());
@@ -128,6 +129,9 @@ TEST_P (Layout, Knobs)
 
         EXPECT_EQ (slider.getSliderStyle(), juce::Slider::RotaryHorizontalVerticalDrag);
         EXPECT_EQ (slider.getTextBoxPosition(), juce::Slider::NoTextBox);
+        EXPECT_FALSE (slider.isTextBoxEditable());
+        EXPECT_EQ (slider.getTextBoxWidth(), 0);
+        EXPECT_EQ (slider.getTextBoxHeight(), 0);
         const auto rotary = slider.getRotaryParameters();
         EXPECT_EQ (rotary.startAngleRadians, 3.6651914f);
         EXPECT_EQ (rotary.endAngleRadians, 8.901179f);
@@ -371,6 +375,16 @@ TEST_F (EditorFixture, KnobChangeRepaintsItsBoundsAndValueBox)
         for (const auto& a : areas)
             EXPECT_TRUE (row.area.contains (a)) << row.id << " " << a.toString();
     }
+}
+
+TEST_F (EditorFixture, DivisionChangeRepaintsOnlyItsBox)
+{
+    const juce::Rectangle<int> box (631, 116, 82, 29);
+    const auto areas = repaintsDuring ([this] { setValue (proc, "division", 4.0f); });
+
+    EXPECT_NE (std::find (areas.begin(), areas.end(), box), areas.end());
+    for (const auto& a : areas)
+        EXPECT_TRUE (box.contains (a)) << a.toString();
 }
 
 TEST_F (EditorFixture, PresetBarButtonsStepThroughThePresets)
