@@ -110,6 +110,18 @@ inline int targetIndexOf (const TindermoorProcessor& p, const juce::String& id)
     return MidiMenu::targetFor (p.midi, id);
 }
 
+// Lets the message loop run until `done` holds (at most `timeoutMs`), then a little longer.
+template <typename Predicate>
+bool runMessageLoopUntil (Predicate&& done, int timeoutMs = 3000)
+{
+    const auto end = juce::Time::getMillisecondCounterHiRes() + timeoutMs;
+    while (! done() && juce::Time::getMillisecondCounterHiRes() < end)
+        if (! juce::dispatchNextMessageOnSystemQueue (true))
+            juce::Thread::sleep (1);
+    runMessageLoop (20);
+    return done();
+}
+
 // Writes the image for looking at, when $TINDERMOOR_RENDER_DIR asks for renders.
 inline void keepRender (const juce::Image& image, const juce::String& name)
 {

@@ -175,7 +175,7 @@ TEST_F (MidiLearnOnEditor, ChoosingLearnArmsAndMovesTheHighlight)
         editor->plate.setCachedComponentImage (log);
         log->areas.clear();
         chooseItem (*menu, 1);
-        runMessageLoop();
+        runMessageLoopUntil ([&] { return proc.midi.learnTarget.load() == target ("glitch"); });
         const bool whole = std::find (log->areas.begin(), log->areas.end(), juce::Rectangle<int> (0, 0, 903, 558)) != log->areas.end();
         editor->plate.setCachedComponentImage (nullptr);
         return whole;
@@ -222,7 +222,7 @@ TEST_F (MidiLearnOnEditor, ForgetAllFromAnUnassignedControlKeepsTheArmedLearn)
     auto* menu = openMenu();
     ASSERT_NE (menu, nullptr);
     chooseItem (*menu, 2);  // past the disabled forget item
-    runMessageLoop();
+    runMessageLoopUntil ([&] { return proc.midi.ccMap[7].load() == -1; });
 
     EXPECT_EQ (proc.midi.ccMap[7].load(), -1);
     EXPECT_EQ (proc.midi.noteMap[60].load(), -1);
@@ -260,7 +260,7 @@ TEST_F (MidiLearnOnEditor, AnArmedLearnOutlivesTheEditorAndShowsInTheNextOne)
 {
     editor->showMidiMenu ("division");
     chooseItem (*openMenu(), 1);
-    runMessageLoop();
+    runMessageLoopUntil ([&] { return proc.midi.learnTarget.load() == target ("division"); });
     editor.reset();
     EXPECT_EQ (proc.midi.learnTarget.load(), target ("division"));
 

@@ -54,16 +54,18 @@ protected:
     void press (const juce::String& button)
     {
         ASSERT_NE (dialog(), nullptr);
-        dialog()->triggerButtonClick (button);
-        runMessageLoop();
+        juce::Component::SafePointer<juce::AlertWindow> pressed (dialog());
+        pressed->triggerButtonClick (button);
+        EXPECT_TRUE (runMessageLoopUntil ([&] { return pressed == nullptr; })) << button << " did not close its dialog";
     }
 
     // A key as the window delivers it: to the focused component, and up through its parents.
     void key (int code)
     {
         ASSERT_NE (editor->getPeer(), nullptr);
+        juce::Component::SafePointer<juce::AlertWindow> pressed (dialog());
         editor->getPeer()->handleKeyPress (juce::KeyPress (code));
-        runMessageLoop();
+        runMessageLoopUntil ([&] { return pressed == nullptr; });
     }
 
     juce::File file (const juce::String& name) const { return proc.presets.fileFor (name); }
@@ -307,7 +309,7 @@ TEST_F (PresetsOnEditor, OneDialogAtATime)
 
     editor->showDialog ("First", "one", "Go", true, true, "typed", [&] (bool ok, juce::String t) { first.push_back ({ ok, t }); });
     editor->showDialog ("Second", "two", "Go", true, true, "more", [&] (bool ok, juce::String t) { second.push_back ({ ok, t }); });
-    runMessageLoop();
+    runMessageLoopUntil ([&] { return ! first.empty(); });
 
     expectDialog ("Second", "two", { "Go", "Cancel" }, true, "more");
     ASSERT_EQ (first.size(), 1u);  // deleted unanswered: not confirmed, no text
@@ -388,7 +390,7 @@ TEST_F (PresetsOnEditor, MenuOpensInsideTheEditorAtThePresetBox)
 TEST_F (PresetsOnEditor, MenuLeavesNoTracesOnThePlate)
 {
     proc.presets.setLoaded (proc.presets.capture ("Loose"), false);  // no ticked row
-    runMessageLoop (100);                                            // the bar shows it
+    editor->timerCallback();                                         // the bar shows it
     const auto before = snapshot();
 
     editor->showPresetMenu();
@@ -432,13 +434,13 @@ TEST_F (PresetsOnEditor, MenuItemsRunTheirActions)
     // Selectable items in order: ten factory presets, the user presets, then the tools.
     editor->showPresetMenu();
     chooseItem (*openMenu (editor.get()), 5);
-    runMessageLoop();
+    runMessageLoopUntil ([&] { return proc.presets.loaded.name == "Cloud Bank"; });
     EXPECT_EQ (proc.presets.loaded.name, "Cloud Bank");
     EXPECT_FALSE (proc.presets.loadedIsUser);
 
     editor->showPresetMenu();
     chooseItem (*openMenu (editor.get()), 11);
-    runMessageLoop();
+    runMessageLoopUntil ([&] { return proc.presets.loaded.name == "Alpha"; });
     EXPECT_EQ (proc.presets.loaded.name, "Alpha");
     EXPECT_TRUE (proc.presets.loadedIsUser);
 
@@ -447,7 +449,7 @@ TEST_F (PresetsOnEditor, MenuItemsRunTheirActions)
     {
         editor->showPresetMenu();
         chooseItem (*openMenu (editor.get()), t.item);
-        runMessageLoop();
+        runMessageLoopUntil ([&] { return dialog() != nullptr; });
         ASSERT_NE (dialog(), nullptr) << t.title;
         EXPECT_EQ (dialog()->getName(), t.title);
         press ("Cancel");

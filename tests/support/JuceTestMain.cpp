@@ -1,4 +1,4 @@
-#include "XServerAtoms.h"
+#include "TestDisplay.h"
 
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
@@ -8,7 +8,7 @@
 int main (int argc, char** argv)
 {
     ::testing::InitGoogleTest (&argc, argv);
-    testsupport::ensureWindowManagerAtoms();
+    testsupport::prepareTestDisplay();
     juce::ScopedJuceInitialiser_GUI juce;
     return RUN_ALL_TESTS();
 }
