@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Starts the standalone program, waits for its window on the X display, checks that it keeps
-# running and, with the picture tool, that the window shows the panel; then stops it. Without
-# a display it starts its own Xvfb (or skips with 77). $TINDERMOOR_SHOT keeps the picture.
+# Starts the standalone program on an X display of its own (Xvfb; the inherited display only
+# when there is no Xvfb), waits for its window, checks that it keeps running and, with the
+# picture tool, that the window shows the panel; then stops it. Without any display it skips
+# with 77. $TINDERMOOR_SHOT keeps the picture.
 # Usage: standalone_test.sh <standalone program> [picture tool]
 set -u
 
@@ -34,7 +35,9 @@ export HOME="$work/home"
 export XDG_CONFIG_HOME="$HOME/.config"
 mkdir -p "$HOME"
 
-if [[ -z "${DISPLAY:-}" ]]; then
+# A display of its own when it can: windows of tests running beside it on a shared display
+# would cover parts of this one, and an X server without a compositor keeps no pixels under them.
+if command -v Xvfb >/dev/null || [[ -z "${DISPLAY:-}" ]]; then
   if ! command -v Xvfb >/dev/null; then
     echo "SKIP: no DISPLAY and no Xvfb to start"
     exit 77
@@ -100,7 +103,17 @@ fi
 echo "still running after 3 s"
 
 if [[ -n "$shot_tool" ]]; then
-  if ! "$shot_tool" Tindermoor "${TINDERMOOR_SHOT:-$work/standalone.png}"; then
+  # A loaded machine may take a while to paint the first frame: look again before failing.
+  shown=0
+  for _ in $(seq 1 10); do
+    if "$shot_tool" Tindermoor "${TINDERMOOR_SHOT:-$work/standalone.png}" >"$work/shot.log" 2>&1; then
+      shown=1
+      break
+    fi
+    sleep 1
+  done
+  cat "$work/shot.log"
+  if [[ $shown -ne 1 ]]; then
     echo "FAIL: the window does not show the panel"
     cat "$work/app.log"
     exit 1
