@@ -1,4 +1,5 @@
 #include "LoFiCrusher.h"
+#include "TanhLanes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -179,12 +180,20 @@ void LoFi::process (float* left, float* right, const float* amount, float m, int
                 yR[i] = lineR.read (d[i]);
             }
 
+        float drive[kBlock];
         for (int i = 0; i < len; ++i)
         {
-            const float drive = 1.0f + 3.0f * a[i];
+            drive[i] = 1.0f + 3.0f * a[i];
+            yL[i] = drive[i] * yL[i];
+            yR[i] = drive[i] * yR[i];
+        }
+        tanhOf (yL, yL, len);
+        tanhOf (yR, yR, len);
+        for (int i = 0; i < len; ++i)
+        {
             const float makeup = 1.0f + 0.35f * a[i];
-            yL[i] = std::tanh (drive * yL[i]) / drive * makeup;
-            yR[i] = std::tanh (drive * yR[i]) / drive * makeup;
+            yL[i] = yL[i] / drive[i] * makeup;
+            yR[i] = yR[i] / drive[i] * makeup;
         }
 
         // The tone states stay in registers across the (rare) coefficient updates.
@@ -310,8 +319,10 @@ void Crusher::process (float* left, float* right, const float* amount, int n)
             // Square-root compression ahead of the hold (the expander below undoes it); only a
             // sample that is held needs it, so at low hold rates most samples skip the tanh.
             const float gain = std::min (std::sqrt (0.25f / (levelIn_ + 0.0001f)), 20.0f);
-            held0 = std::tanh (gain * pL * 1.2f) / 1.2f;
-            held1 = std::tanh (gain * pR * 1.2f) / 1.2f;
+            float h[2] = { gain * pL * 1.2f, gain * pR * 1.2f };
+            tanhOf (h, h, 2);
+            held0 = h[0] / 1.2f;
+            held1 = h[1] / 1.2f;
             phase_ -= std::floor (phase_);
         }
 
