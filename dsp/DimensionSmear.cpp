@@ -1,4 +1,5 @@
 #include "DimensionSmear.h"
+#include "HotPath.h"
 
 #include <algorithm>
 #include <cmath>
@@ -42,7 +43,7 @@ void Dimension::process (float& left, float& right, float a)
 
 // A step at a time over the block so that the sines of successive samples overlap; each
 // sample meets the same arithmetic in the same order as when processed alone.
-void Dimension::process (float* left, float* right, const float* amount, int n)
+TINDERMOOR_HOT_PATH void Dimension::process (float* left, float* right, const float* amount, int n)
 {
     const float srf = (float) sampleRate;
     for (int start = 0; start < n; start += kBlock)
@@ -152,7 +153,7 @@ void Smear::reset()
 }
 
 // One allpass at a time over the block; each sample still passes the chain in order.
-void Smear::process (float* l, float* r, const float* amount, int n)
+TINDERMOOR_HOT_PATH void Smear::process (float* l, float* r, const float* amount, int n)
 {
     for (int start = 0; start < n; start += kBlock)
     {

@@ -1,4 +1,5 @@
 #include "LoFiCrusher.h"
+#include "HotPath.h"
 #include "TanhLanes.h"
 
 #include <algorithm>
@@ -114,7 +115,7 @@ void LoFi::process (float& left, float& right, float a, float m)
 
 // A step at a time over the block, so that the sines and tanh of successive samples overlap;
 // each sample meets the same arithmetic in the same order as when processed alone.
-void LoFi::process (float* left, float* right, const float* amount, float m, int n)
+TINDERMOOR_HOT_PATH void LoFi::process (float* left, float* right, const float* amount, float m, int n)
 {
     const float srf = (float) sampleRate;
     const float wowStep = (0.35f + 1.6f * m) / srf;
@@ -247,7 +248,7 @@ void Crusher::process (float& left, float& right, float a)
 
 // The filter state of both channels is held in registers over the block, the two channels
 // side by side in SSE lanes.
-void Crusher::process (float* left, float* right, const float* amount, int n)
+TINDERMOOR_HOT_PATH void Crusher::process (float* left, float* right, const float* amount, int n)
 {
     const float srf = (float) sampleRate;
     SvfPair p1 (pre1), p2 (pre2), q1 (post1), q2 (post2);

@@ -1,4 +1,5 @@
 #include "Reverb.h"
+#include "HotPath.h"
 #include "TanhLanes.h"
 
 #include <algorithm>
@@ -242,7 +243,7 @@ float Reverb::runHalf (T& t, int index, float in, float mod, float fb)
 // The input chain and the LFO a step at a time over the block, then the tank sample by sample;
 // each sample meets the same arithmetic in the same order as when processed alone. Blocks with
 // an amount at or below 0.001 take the per-sample path, which decides about the tail itself.
-void Reverb::process (float* left, float* right, const float* amount, int n)
+TINDERMOOR_HOT_PATH void Reverb::process (float* left, float* right, const float* amount, int n)
 {
     for (int start = 0; start < n; start += kBlock)
     {
@@ -282,7 +283,7 @@ bool Reverb::runsAsBlock (const float* a, int n) noexcept
     return on;
 }
 
-void Reverb::processFiltered (float* l, float* r, const float* a, float* m, int len)
+TINDERMOOR_HOT_PATH void Reverb::processFiltered (float* l, float* r, const float* a, float* m, int len)
 {
     {
         float modA[kBlock], modB[kBlock];

@@ -1,4 +1,5 @@
 #include "Saturation.h"
+#include "HotPath.h"
 
 #include <algorithm>
 #include <cmath>
@@ -166,7 +167,7 @@ void TransistorStage::process (float& left, float& right, float amount, float bi
 // Taken a section at a time over the block, so that the table reads of successive samples
 // overlap instead of queueing behind one long chain per sample; each sample meets the same
 // arithmetic in the same order as when processed alone.
-void TransistorStage::process (float* left, float* right, const float* amount, float bias, int n)
+TINDERMOOR_HOT_PATH void TransistorStage::process (float* left, float* right, const float* amount, float bias, int n)
 {
     const float* t = table().data();
     for (int start = 0; start < n; start += kBlock)
@@ -279,7 +280,7 @@ float TwoStageDrive::run (int c, float x)
 }
 
 // A section at a time over the block (see TransistorStage::process); out may be in.
-void TwoStageDrive::run (int c, const float* in, float* out, int n)
+TINDERMOOR_HOT_PATH void TwoStageDrive::run (int c, const float* in, float* out, int n)
 {
     const float* t = TransistorStage::table().data();
     for (int start = 0; start < n; start += kBlock)
@@ -328,7 +329,7 @@ void TwoStageDrive::run (int c, const float* in, float* out, int n)
 
 // Both channels at once: the same steps as run (0, ...) and run (1, ...), with the two
 // channels' filter recursions side by side so that they overlap.
-void TwoStageDrive::run (const float* inL, const float* inR, float* outL, float* outR, int n)
+TINDERMOOR_HOT_PATH void TwoStageDrive::run (const float* inL, const float* inR, float* outL, float* outR, int n)
 {
     const float* t = TransistorStage::table().data();
     for (int start = 0; start < n; start += kBlock)
