@@ -127,7 +127,10 @@ TINDERMOOR_HOT_PATH void LoFi::process (float* left, float* right, const float* 
         float* l = left + start;
         float* r = right + start;
         const float* a = amount + start;
-        float wow[kBlock], flutter[kBlock], wander[kBlock], d[kBlock], yL[kBlock], yR[kBlock];
+        float wow[kBlock], flutter[kBlock], wander[kBlock], d[kBlock];
+        float y[2 * kBlock]; // both channels in one run, for the tanh
+        float* const yL = y;
+        float* const yR = y + len;
 
         for (int i = 0; i < len; ++i)
         {
@@ -188,8 +191,7 @@ TINDERMOOR_HOT_PATH void LoFi::process (float* left, float* right, const float* 
             yL[i] = drive[i] * yL[i];
             yR[i] = drive[i] * yR[i];
         }
-        tanhOf (yL, yL, len);
-        tanhOf (yR, yR, len);
+        tanhOf (y, y, 2 * len);
         for (int i = 0; i < len; ++i)
         {
             const float makeup = 1.0f + 0.35f * a[i];

@@ -403,7 +403,9 @@ TINDERMOOR_HOT_PATH void Reverb::processFiltered (float* l, float* r, const floa
             {
                 // Every tank read of the run is of a sample written before it: the reads come
                 // first, then the short recursions of both halves side by side, then the writes.
-                float sA[kBlock], sB[kBlock], eA[kBlock], eB[kBlock], rA[kBlock], rB[kBlock];
+                float s[2 * kBlock], eA[kBlock], eB[kBlock], rA[kBlock], rB[kBlock];
+                float* const sA = s;
+                float* const sB = s + seg;
                 float inA[kBlock], inB[kBlock];
                 if (modOn)
                 {
@@ -429,8 +431,7 @@ TINDERMOOR_HOT_PATH void Reverb::processFiltered (float* l, float* r, const floa
                     sA[j] = 2.0f * runA.l2R[j];
                     sB[j] = 2.0f * runB.l2R[j];
                 }
-                tanhOf (sA, sA, seg);
-                tanhOf (sB, sB, seg);
+                tanhOf (s, s, 2 * seg);
                 for (int j = 0; j < seg; ++j)
                 {
                     const int i = i0 + j;
