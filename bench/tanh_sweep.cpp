@@ -1,5 +1,5 @@
-// Every one of the 2^32 float inputs through tanhLanes, compared bit for bit with the
-// platform's tanhf. Exits non-zero on the first difference. Optional argument: threads.
+// Every one of the 2^32 float inputs through tanhOf (both its builds), compared bit for bit
+// with the platform's tanhf. Exits non-zero on the first difference. Optional argument: threads.
 #include "TanhLanes.h"
 
 #include <atomic>
@@ -19,7 +19,7 @@ std::atomic<uint64_t> mismatches { 0 };
 
 void sweep (uint64_t from, uint64_t to)
 {
-    alignas (16) float in[64], lanes[64];
+    float in[64], lanes[64], plain[64];
     for (uint64_t base = from; base < to; base += 64)
     {
         for (int i = 0; i < 64; ++i)
@@ -28,15 +28,17 @@ void sweep (uint64_t from, uint64_t to)
             std::memcpy (&in[i], &bits, 4);
         }
         tindermoor::tanhOf (in, lanes, 64);
+        tindermoor::tanhOfPlain (in, plain, 64);
         for (int i = 0; i < 64; ++i)
         {
             const float ref = std::tanh (in[i]);
-            uint32_t a, b;
+            uint32_t a, b, c;
             std::memcpy (&a, &ref, 4);
             std::memcpy (&b, &lanes[i], 4);
-            if (a != b && mismatches.fetch_add (1) < 10)
-                std::printf ("input 0x%08" PRIx32 ": tanhf 0x%08" PRIx32 ", lanes 0x%08" PRIx32 "\n",
-                             (uint32_t) (base + (uint64_t) i), a, b);
+            std::memcpy (&c, &plain[i], 4);
+            if ((a != b || a != c) && mismatches.fetch_add (1) < 10)
+                std::printf ("input 0x%08" PRIx32 ": tanhf 0x%08" PRIx32 ", tanhOf 0x%08" PRIx32 ", plain 0x%08" PRIx32 "\n",
+                             (uint32_t) (base + (uint64_t) i), a, b, c);
         }
     }
 }

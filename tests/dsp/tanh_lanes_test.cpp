@@ -24,13 +24,18 @@ float floatOf (uint32_t b)
     return x;
 }
 
-// Every lane against tanhf, bit for bit, run through tanhOf in one go (odd length: the tail too).
+// Every value against tanhf, bit for bit, through both builds in one go (odd length: the tail too).
 void expectSameAsTanhf (const std::vector<float>& in)
 {
-    std::vector<float> out (in.size());
+    std::vector<float> out (in.size()), plain (in.size());
     tindermoor::tanhOf (in.data(), out.data(), (int) in.size());
+    tindermoor::tanhOfPlain (in.data(), plain.data(), (int) in.size());
     for (size_t i = 0; i < in.size(); ++i)
-        ASSERT_EQ (bitsOf (out[i]), bitsOf (std::tanh (in[i]))) << "input bits 0x" << std::hex << bitsOf (in[i]);
+    {
+        const uint32_t expected = bitsOf (std::tanh (in[i]));
+        ASSERT_EQ (bitsOf (out[i]), expected) << "input bits 0x" << std::hex << bitsOf (in[i]);
+        ASSERT_EQ (bitsOf (plain[i]), expected) << "plain build, input bits 0x" << std::hex << bitsOf (in[i]);
+    }
 }
 } // namespace
 
