@@ -1,14 +1,12 @@
 #include "TanhLanes.h"
 #include "HotPath.h"
+#include "Lanes8.h"
 
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 
-// The lane type's calling convention differs with AVX; no lane value crosses a call here.
-#pragma GCC diagnostic ignored "-Wpsabi"
-
-#if defined(__GLIBC__) && defined(__x86_64__) && defined(__GNUC__)
+#if defined(__GLIBC__) && TINDERMOOR_LANES8
 #define TINDERMOOR_TANH_LANES 1
 #endif
 
@@ -17,22 +15,7 @@ namespace tindermoor
 #if TINDERMOOR_TANH_LANES
 namespace
 {
-// Eight lanes in the compiler's vector types: two SSE registers each on plain x86-64, one
-// AVX register in the AVX2 build.
-typedef float F8 __attribute__ ((vector_size (32)));
-typedef int32_t I8 __attribute__ ((vector_size (32)));
-constexpr int kLanes = 8;
-// Everything below is inlined into each build of tanhOf: no lane value crosses a call, whose
-// convention would differ between the builds.
-#define TINDERMOOR_LANE inline __attribute__ ((always_inline))
-
-TINDERMOOR_LANE F8 f8 (float x) noexcept { return F8 { x, x, x, x, x, x, x, x }; }
-TINDERMOOR_LANE I8 i8 (int32_t x) noexcept { return I8 { x, x, x, x, x, x, x, x }; }
-TINDERMOOR_LANE F8 asFloat (I8 v) noexcept { return (F8) v; }
-TINDERMOOR_LANE I8 asInt (F8 v) noexcept { return (I8) v; }
-TINDERMOOR_LANE F8 bits (uint32_t b) noexcept { return asFloat (i8 ((int32_t) b)); }
-TINDERMOOR_LANE F8 select (I8 mask, F8 yes, F8 no) noexcept { return asFloat ((mask & asInt (yes)) | (~mask & asInt (no))); }
-TINDERMOOR_LANE I8 select (I8 mask, I8 yes, I8 no) noexcept { return (mask & yes) | (~mask & no); }
+using namespace lanes8;
 
 // expm1 of u, for the arguments tanh hands it: u in (-2, 0) or in [2, 44).
 TINDERMOOR_LANE F8 expm1ForTanh (F8 u) noexcept
@@ -106,24 +89,18 @@ TINDERMOOR_LANE F8 tanhLanes (F8 v) noexcept
 }
 TINDERMOOR_LANE void tanhRun (const float* in, float* out, int n) noexcept
 {
-    F8 v;
     int i = 0;
     for (; i + kLanes <= n; i += kLanes)
-    {
-        std::memcpy (&v, in + i, sizeof v);
-        v = tanhLanes (v);
-        std::memcpy (out + i, &v, sizeof v);
-    }
+        store (out + i, tanhLanes (load (in + i)));
     const int rest = n - i;
     if (rest > 0)
     {
-        v = F8 {};
+        F8 v {};
         std::memcpy (&v, in + i, sizeof (float) * (size_t) rest);
         v = tanhLanes (v);
         std::memcpy (out + i, &v, sizeof (float) * (size_t) rest);
     }
 }
-#undef TINDERMOOR_LANE
 } // namespace
 
 TINDERMOOR_HOT_PATH void tanhOf (const float* in, float* out, int n) noexcept { tanhRun (in, out, n); }
