@@ -1,7 +1,10 @@
-// Every one of the 2^32 float inputs through tanhOf (both its builds), compared bit for bit
-// with the platform's tanhf. Exits non-zero on the first difference. Optional argument: threads.
+// Every one of the 2^32 float inputs through the lane functions (tanhOf in both its builds,
+// sinOf), compared bit for bit with the platform's tanhf and sinf. Exits non-zero on any
+// difference. Optional argument: threads.
+#include "SinLanes.h"
 #include "TanhLanes.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cinttypes>
@@ -15,11 +18,24 @@
 
 namespace
 {
-std::atomic<uint64_t> mismatches { 0 };
+struct Check
+{
+    const char* name;
+    void (*lanes) (const float*, float*, int) noexcept;
+    float (*reference) (float);
+    std::atomic<uint64_t> mismatches { 0 };
+};
+
+float tanhf_ (float x) { return std::tanh (x); }
+float sinf_ (float x) { return std::sin (x); }
+
+Check checks[] = { { "tanhOf", tindermoor::tanhOf, tanhf_ },
+                   { "tanhOfPlain", tindermoor::tanhOfPlain, tanhf_ },
+                   { "sinOf", tindermoor::sinOf, sinf_ } };
 
 void sweep (uint64_t from, uint64_t to)
 {
-    float in[64], lanes[64], plain[64];
+    float in[64], out[64];
     for (uint64_t base = from; base < to; base += 64)
     {
         for (int i = 0; i < 64; ++i)
@@ -27,18 +43,19 @@ void sweep (uint64_t from, uint64_t to)
             const uint32_t bits = (uint32_t) (base + (uint64_t) i);
             std::memcpy (&in[i], &bits, 4);
         }
-        tindermoor::tanhOf (in, lanes, 64);
-        tindermoor::tanhOfPlain (in, plain, 64);
-        for (int i = 0; i < 64; ++i)
+        for (Check& c : checks)
         {
-            const float ref = std::tanh (in[i]);
-            uint32_t a, b, c;
-            std::memcpy (&a, &ref, 4);
-            std::memcpy (&b, &lanes[i], 4);
-            std::memcpy (&c, &plain[i], 4);
-            if ((a != b || a != c) && mismatches.fetch_add (1) < 10)
-                std::printf ("input 0x%08" PRIx32 ": tanhf 0x%08" PRIx32 ", tanhOf 0x%08" PRIx32 ", plain 0x%08" PRIx32 "\n",
-                             (uint32_t) (base + (uint64_t) i), a, b, c);
+            c.lanes (in, out, 64);
+            for (int i = 0; i < 64; ++i)
+            {
+                const float ref = c.reference (in[i]);
+                uint32_t a, b;
+                std::memcpy (&a, &ref, 4);
+                std::memcpy (&b, &out[i], 4);
+                if (a != b && c.mismatches.fetch_add (1) < 10)
+                    std::printf ("%s: input 0x%08" PRIx32 ": platform 0x%08" PRIx32 ", lanes 0x%08" PRIx32 "\n", c.name,
+                                 (uint32_t) (base + (uint64_t) i), a, b);
+            }
         }
     }
 }
@@ -55,7 +72,13 @@ int main (int argc, char** argv)
     for (auto& t : pool)
         t.join();
     const double seconds = std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
-    std::printf ("tanh sweep: %" PRIu64 " of 2^32 inputs differ from tanhf (%.1f s, %d thread%s)\n",
-                 mismatches.load(), seconds, threads, threads == 1 ? "" : "s");
-    return mismatches.load() == 0 ? 0 : 1;
+    bool ok = true;
+    for (const Check& c : checks)
+    {
+        std::printf ("lane sweep: %s differs from the platform for %" PRIu64 " of 2^32 inputs\n", c.name, c.mismatches.load());
+        ok = ok && c.mismatches.load() == 0;
+    }
+    std::printf ("lane sweep: %.1f s, %d thread%s; sin lanes %s on this processor\n", seconds, threads, threads == 1 ? "" : "s",
+                 tindermoor::sinLanesInUse() ? "in use" : "not in use (sinOf is sinf)");
+    return ok ? 0 : 1;
 }

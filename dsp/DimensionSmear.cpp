@@ -1,5 +1,6 @@
 #include "DimensionSmear.h"
 #include "HotPath.h"
+#include "SinLanes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -68,12 +69,20 @@ TINDERMOOR_HOT_PATH void Dimension::process (float* left, float* right, const fl
         }
         phase = p;
 
+        float sines[2 * kBlock]; // both taps' sines; 0 where idle
+        for (int i = 0; i < len; ++i)
+        {
+            const bool idle = a[i] <= 0.001f;
+            sines[i] = idle ? 0.0f : 6.2831855f * ph[i];
+            sines[len + i] = idle ? 0.0f : 6.2831855f * (ph[i] + 0.33f);
+        }
+        sinOf (sines, sines, 2 * len);
         for (int i = 0; i < len; ++i)
         {
             if (a[i] <= 0.001f)
                 continue;
-            const float sA = std::sin (6.2831855f * ph[i]);
-            const float sB = std::sin (6.2831855f * (ph[i] + 0.33f));
+            const float sA = sines[i];
+            const float sB = sines[len + i];
             dA[i] = (11.0f + 2.2f * sA) * 0.001f * srf;
             dB[i] = (16.5f + 2.2f * sB) * 0.001f * srf;
             if (! (dA[i] > 1.0f))

@@ -1,5 +1,6 @@
 #include "LoFiCrusher.h"
 #include "HotPath.h"
+#include "SinLanes.h"
 #include "TanhLanes.h"
 
 #include <algorithm>
@@ -156,10 +157,17 @@ TINDERMOOR_HOT_PATH void LoFi::process (float* left, float* right, const float* 
             wander[i] = drift;
         }
 
+        float sines[2 * kBlock]; // wow, then flutter
         for (int i = 0; i < len; ++i)
         {
-            const float w = std::sin (6.2831855f * wow[i]);
-            const float f = std::sin (6.2831855f * flutter[i]);
+            sines[i] = 6.2831855f * wow[i];
+            sines[len + i] = 6.2831855f * flutter[i];
+        }
+        sinOf (sines, sines, 2 * len);
+        for (int i = 0; i < len; ++i)
+        {
+            const float w = sines[i];
+            const float f = sines[len + i];
             const float ms = 9.0f + a[i] * (0.4f + 3.6f * m) * (w + 6.0f * wander[i]) + 0.12f * a[i] * (0.5f + m) * f;
             d[i] = std::max (ms * 0.001f * srf, 2.0f);
         }
