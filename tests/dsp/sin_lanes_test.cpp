@@ -1,29 +1,18 @@
 #include "SinLanes.h"
+#include "DspTestUtil.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <limits>
 #include <vector>
 
+using testsupport::bitsOf;
+using testsupport::floatOf;
+
 namespace
 {
-uint32_t bitsOf (float x)
-{
-    uint32_t b;
-    std::memcpy (&b, &x, 4);
-    return b;
-}
-
-float floatOf (uint32_t b)
-{
-    float x;
-    std::memcpy (&x, &b, 4);
-    return x;
-}
-
 // Every value against sinf, bit for bit, in one go (odd length: the tail too), in place.
 void expectSameAsSinf (std::vector<float> in)
 {
