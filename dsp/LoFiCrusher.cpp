@@ -377,7 +377,8 @@ TINDERMOOR_HOT_PATH void Crusher::process (float* left, float* right, const floa
             }
             levelIn = levelIn_;
         }
-        tanhOf (toHold, toHold, numHolds);
+        if (numHolds > 0)
+            tanhOf (toHold, toHold, numHolds);
 
         // Noise, output filters, expander and mix.
         {
