@@ -1,4 +1,6 @@
 #include "DimensionSmear.h"
+#include "HotPath.h"
+#include "SinLanes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -42,7 +44,7 @@ void Dimension::process (float& left, float& right, float a)
 
 // A step at a time over the block so that the sines of successive samples overlap; each
 // sample meets the same arithmetic in the same order as when processed alone.
-void Dimension::process (float* left, float* right, const float* amount, int n)
+TINDERMOOR_HOT_PATH void Dimension::process (float* left, float* right, const float* amount, int n)
 {
     const float srf = (float) sampleRate;
     for (int start = 0; start < n; start += kBlock)
@@ -67,12 +69,20 @@ void Dimension::process (float* left, float* right, const float* amount, int n)
         }
         phase = p;
 
+        float sines[2 * kBlock]; // both taps' sines; 0 where idle
+        for (int i = 0; i < len; ++i)
+        {
+            const bool idle = a[i] <= 0.001f;
+            sines[i] = idle ? 0.0f : 6.2831855f * ph[i];
+            sines[len + i] = idle ? 0.0f : 6.2831855f * (ph[i] + 0.33f);
+        }
+        sinOf (sines, sines, 2 * len);
         for (int i = 0; i < len; ++i)
         {
             if (a[i] <= 0.001f)
                 continue;
-            const float sA = std::sin (6.2831855f * ph[i]);
-            const float sB = std::sin (6.2831855f * (ph[i] + 0.33f));
+            const float sA = sines[i];
+            const float sB = sines[len + i];
             dA[i] = (11.0f + 2.2f * sA) * 0.001f * srf;
             dB[i] = (16.5f + 2.2f * sB) * 0.001f * srf;
             if (! (dA[i] > 1.0f))
@@ -152,7 +162,7 @@ void Smear::reset()
 }
 
 // One allpass at a time over the block; each sample still passes the chain in order.
-void Smear::process (float* l, float* r, const float* amount, int n)
+TINDERMOOR_HOT_PATH void Smear::process (float* l, float* r, const float* amount, int n)
 {
     for (int start = 0; start < n; start += kBlock)
     {

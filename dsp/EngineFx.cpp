@@ -1,4 +1,5 @@
 #include "Engine.h"
+#include "HotPath.h"
 
 #include <algorithm>
 #include <cmath>
@@ -57,7 +58,7 @@ void Engine::runFxChunk (float* left, float* right, int n) noexcept
     runFxChunk (left, right, n, a);
 }
 
-void Engine::runFxChunk (float* left, float* right, int n, const FxAmounts& amounts) noexcept
+TINDERMOOR_HOT_PATH void Engine::runFxChunk (float* left, float* right, int n, const FxAmounts& amounts) noexcept
 {
     const float* const lofiAmt = amounts.lofi;
     const float* const crushAmt = amounts.crush;
@@ -77,8 +78,6 @@ void Engine::runFxChunk (float* left, float* right, int n, const FxAmounts& amou
     processAbove (smearAmt, left, right, n,
                   [this] (float* l, float* r, const float* a, int m) { smearStage.process (l, r, a, m); });
 
-    // Both filters always share their coefficients: their states run side by side in two
-    // lanes, each lane taking exactly the scalar steps.
     // When the reverb takes this chunk as one block, its input low cut and low-pass run in the
     // filter's loop: their recursions and the filter's then overlap.
     static_assert (kChunk <= Reverb::kBlock, "a chunk is one reverb block");
@@ -87,26 +86,62 @@ void Engine::runFxChunk (float* left, float* right, int n, const FxAmounts& amou
     Svf cut1 = reverbStage.lowCut1, cut2 = reverbStage.lowCut2;
     OnePole inLp = reverbStage.inputLp;
     {
-        __m128 ic1 = _mm_setr_ps (filterL.ic1eq, filterR.ic1eq, 0.0f, 0.0f);
-        __m128 ic2 = _mm_setr_ps (filterL.ic2eq, filterR.ic2eq, 0.0f, 0.0f);
-        __m128 a1 = _mm_set1_ps (filterL.a1), a2 = _mm_set1_ps (filterL.a2), a3 = _mm_set1_ps (filterL.a3);
-        __m128 kk = _mm_set1_ps (filterL.k);
-        const __m128 two = _mm_set1_ps (2.0f);
+        // Both filters always share their coefficients (those of filterL): their states run side
+        // by side in two lanes, each lane taking exactly the scalar steps. The coefficient
+        // renewals of the chunk come first (they depend on the position only), so that the
+        // recursions below run without calls, their states in registers.
+        struct Coefficients
+        {
+            __m128 a1, a2, a3, k;
+        };
+        auto current = [this] () -> Coefficients {
+            return { _mm_set1_ps (filterL.a1), _mm_set1_ps (filterL.a2), _mm_set1_ps (filterL.a3), _mm_set1_ps (filterL.k) };
+        };
+        const Coefficients before = current();
+        Coefficients sets[kChunk / 16 + 1];
+        int renewal[kChunk];
+        int numSets = 0;
         for (int i = 0; i < n; ++i)
         {
             const float p = filterAmt[i];
             const int32_t count = filterCounter++;
+            renewal[i] = -1;
             if (count > 14)
             {
                 filterCounter = 0;
                 const float fc = p < 0.0f ? 20000.0f * std::pow (0.01f, -p) : 20.0f * std::pow (150.0f, p);
                 const float k = 1.0f / std::max (0.6f * std::fabs (p) + 0.707f, 0.1f);
                 filterL.setCutoff (fc, k);
-                filterR.setCutoff (fc, k);
-                a1 = _mm_set1_ps (filterL.a1);
-                a2 = _mm_set1_ps (filterL.a2);
-                a3 = _mm_set1_ps (filterL.a3);
-                kk = _mm_set1_ps (filterL.k);
+                if (filterR.sampleRate == filterL.sampleRate)
+                {
+                    // Same rate, same cutoff: the same coefficients, without a second tangent.
+                    filterR.g = filterL.g;
+                    filterR.k = filterL.k;
+                    filterR.a1 = filterL.a1;
+                    filterR.a2 = filterL.a2;
+                    filterR.a3 = filterL.a3;
+                }
+                else
+                    filterR.setCutoff (fc, k);
+                sets[numSets] = current();
+                renewal[i] = numSets++;
+            }
+        }
+
+        __m128 ic1 = _mm_setr_ps (filterL.ic1eq, filterR.ic1eq, 0.0f, 0.0f);
+        __m128 ic2 = _mm_setr_ps (filterL.ic2eq, filterR.ic2eq, 0.0f, 0.0f);
+        __m128 a1 = before.a1, a2 = before.a2, a3 = before.a3, kk = before.k;
+        const __m128 two = _mm_set1_ps (2.0f);
+        for (int i = 0; i < n; ++i)
+        {
+            const float p = filterAmt[i];
+            if (renewal[i] >= 0)
+            {
+                const Coefficients& c = sets[renewal[i]];
+                a1 = c.a1;
+                a2 = c.a2;
+                a3 = c.a3;
+                kk = c.k;
             }
             const __m128 x = _mm_unpacklo_ps (_mm_load_ss (left + i), _mm_load_ss (right + i));
             const __m128 e = _mm_sub_ps (x, ic2);

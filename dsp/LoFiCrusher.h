@@ -61,6 +61,7 @@ public:
     // n samples in place, each with its own amount; the same as n calls of the above.
     void process (float* left, float* right, const float* amount, int n);
 
+    static constexpr int kBlock = 64;
     static constexpr float kSection1 = 1.8518518f; // 1 / 0.54
     static constexpr float kSection2 = 0.7633588f; // 1 / 1.31
 
@@ -80,6 +81,8 @@ public:
     uint32_t rng = 0x51ED270Bu;
 
 private:
+    void renewCoefficients (float cutoffHz) noexcept;
+
     // powf (0.06, amount), recomputed only when the amount moves.
     float rateAmount = std::numeric_limits<float>::quiet_NaN();
     float rateScale = 1.0f;

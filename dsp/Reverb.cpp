@@ -1,4 +1,6 @@
 #include "Reverb.h"
+#include "HotPath.h"
+#include "TanhLanes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -50,6 +52,29 @@ inline float sweptRead (const float* buf, int32_t mask, int32_t w, float pos, fl
     return e;
 }
 
+// The swept read's two taps and coefficient for n samples (before any of their writes):
+// e = near * eta + far - eta * state then gives each sample's read in turn.
+inline void sweptTaps (const float* buf, int32_t mask, int32_t w, float base, const float* mod, float* eta,
+                       float* near, float* far, int n) noexcept
+{
+    for (int j = 0; j < n; ++j)
+    {
+        const float pos = base + mod[j];
+        const int32_t i = (int32_t) std::floor (pos - 0.5f);
+        const float frac = pos - (float) i;
+        eta[j] = (1.0f - frac) / (1.0f + frac);
+        near[j] = buf[(w + j - i) & mask];
+        far[j] = buf[(w + j - i - 1) & mask];
+    }
+}
+
+bool halfReadsAhead (const Reverb::T& t, float depth) noexcept
+{
+    const int32_t nearest = (int32_t) (t.apBase - depth) - 2; // the swept read's shortest delay, with margin
+    return nearest >= Reverb::kBlock && t.line1Len > Reverb::kBlock && t.ap2Len >= Reverb::kBlock
+           && t.line2Len > Reverb::kBlock;
+}
+
 struct Ring
 {
     float* buf;
@@ -78,6 +103,22 @@ struct HalfRun
     float* l2W;
     const float* l2R;
 };
+
+// The writes of one tank half for n samples of a run, given its input, its first allpass
+// read e and its (damped) line1 read r: as runHalf.
+inline void writeHalf (const HalfRun& h, const float* in, const float* e, const float* r, float fb, int n) noexcept
+{
+    for (int j = 0; j < n; ++j)
+    {
+        const float v = in[j] - 0.7f * e[j];
+        h.apW[j] = v;
+        h.l1W[j] = e[j] + 0.7f * v;
+        const float x = h.ap2R[j];
+        const float u = fb * r[j] + 0.5f * x;
+        h.ap2W[j] = u;
+        h.l2W[j] = x - 0.5f * u;
+    }
+}
 } // namespace
 
 void Reverb::prepare (double sr)
@@ -203,7 +244,7 @@ float Reverb::runHalf (T& t, int index, float in, float mod, float fb)
 // The input chain and the LFO a step at a time over the block, then the tank sample by sample;
 // each sample meets the same arithmetic in the same order as when processed alone. Blocks with
 // an amount at or below 0.001 take the per-sample path, which decides about the tail itself.
-void Reverb::process (float* left, float* right, const float* amount, int n)
+TINDERMOOR_HOT_PATH void Reverb::process (float* left, float* right, const float* amount, int n)
 {
     for (int start = 0; start < n; start += kBlock)
     {
@@ -243,7 +284,7 @@ bool Reverb::runsAsBlock (const float* a, int n) noexcept
     return on;
 }
 
-void Reverb::processFiltered (float* l, float* r, const float* a, float* m, int len)
+TINDERMOOR_HOT_PATH void Reverb::processFiltered (float* l, float* r, const float* a, float* m, int len)
 {
     {
         float modA[kBlock], modB[kBlock];
@@ -283,6 +324,8 @@ void Reverb::processFiltered (float* l, float* r, const float* a, float* m, int 
                         && clear (tankA.apLine2, tapR[2]) && clear (tankA.line2, tapR[3]) && clear (tankB.line1, tapR[4])
                         && clear (tankB.apLine2, tapR[5]) && clear (tankB.line2, tapR[6]);
         }
+        // Whether no tank read within a block reaches a sample written in the same block.
+        const bool readsAhead = halfReadsAhead (tankA, modOn ? modDepth : 0.0f) && halfReadsAhead (tankB, modOn ? modDepth : 0.0f);
         Ring apA (tankA.apLine), l1A (tankA.line1), ap2A (tankA.apLine2), l2A (tankA.line2);
         Ring apB (tankB.apLine), l1B (tankB.line1), ap2B (tankB.apLine2), l2B (tankB.line2);
         OnePole dampA = damp[0], dampB = damp[1];
@@ -349,18 +392,84 @@ void Reverb::processFiltered (float* l, float* r, const float* a, float* m, int 
                 r[i] = r[i] * dry + yR * a[i];
             };
 
-            for (int j = 0; j < seg; ++j)
+            if (tapsAhead && readsAhead)
             {
-                const int i = i0 + j;
-                const float inA = m[i] + fb * outB;
-                const float inB = m[i] + fb * outA;
-
-                outA = runHalfAt (runA, apA, baseA, modA, stateA, dampA, inA, j);
-                outB = runHalfAt (runB, apB, baseB, modB, stateB, dampB, inB, j);
-
-                if (! tapsAhead)
-                    output (j);
+                // Every tank read of the run is of a sample written before it: the reads come
+                // first, then the short recursions of both halves side by side, then the writes.
+                float s[2 * kBlock], eA[kBlock], eB[kBlock], rA[kBlock], rB[kBlock];
+                float* const sA = s;
+                float* const sB = s + seg;
+                float inA[kBlock], inB[kBlock];
+                if (modOn)
+                {
+                    float etaA[kBlock], etaB[kBlock], nearA[kBlock], nearB[kBlock], farA[kBlock], farB[kBlock];
+                    sweptTaps (apA.buf, apA.mask, apA.write, baseA, modA + i0, etaA, nearA, farA, seg);
+                    sweptTaps (apB.buf, apB.mask, apB.write, baseB, modB + i0, etaB, nearB, farB, seg);
+                    for (int j = 0; j < seg; ++j)
+                    {
+                        stateA = nearA[j] * etaA[j] + farA[j] - etaA[j] * stateA;
+                        stateB = nearB[j] * etaB[j] + farB[j] - etaB[j] * stateB;
+                        eA[j] = stateA;
+                        eB[j] = stateB;
+                    }
+                }
+                else
+                    for (int j = 0; j < seg; ++j)
+                    {
+                        eA[j] = runA.apR[j];
+                        eB[j] = runB.apR[j];
+                    }
+                for (int j = 0; j < seg; ++j)
+                {
+                    sA[j] = 2.0f * runA.l2R[j];
+                    sB[j] = 2.0f * runB.l2R[j];
+                }
+                tanhOf (s, s, 2 * seg);
+                for (int j = 0; j < seg; ++j)
+                {
+                    const int i = i0 + j;
+                    inA[j] = m[i] + fb * outB;
+                    inB[j] = m[i] + fb * outA;
+                    outA = 0.5f * sA[j];
+                    outB = 0.5f * sB[j];
+                }
+                if (infinite)
+                    for (int j = 0; j < seg; ++j)
+                    {
+                        rA[j] = runA.l1R[j];
+                        rB[j] = runB.l1R[j];
+                    }
+                else
+                {
+                    float zA = dampA.z, zB = dampB.z;
+                    const float cA = dampA.a, cB = dampB.a;
+                    for (int j = 0; j < seg; ++j)
+                    {
+                        const float xA = runA.l1R[j], xB = runB.l1R[j];
+                        zA = (zA - xA) * cA + xA;
+                        zB = (zB - xB) * cB + xB;
+                        rA[j] = zA;
+                        rB[j] = zB;
+                    }
+                    dampA.z = zA;
+                    dampB.z = zB;
+                }
+                writeHalf (runA, inA, eA, rA, fb, seg);
+                writeHalf (runB, inB, eB, rB, fb, seg);
             }
+            else
+                for (int j = 0; j < seg; ++j)
+                {
+                    const int i = i0 + j;
+                    const float inA = m[i] + fb * outB;
+                    const float inB = m[i] + fb * outA;
+
+                    outA = runHalfAt (runA, apA, baseA, modA, stateA, dampA, inA, j);
+                    outB = runHalfAt (runB, apB, baseB, modB, stateB, dampB, inB, j);
+
+                    if (! tapsAhead)
+                        output (j);
+                }
             if (tapsAhead)
             {
                 // No output tap reaches a position this run writes after the tap's sample:

@@ -1,12 +1,11 @@
 #include "Saturation.h"
+#include "HotPath.h"
+#include "Lanes8.h"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace tindermoor
 {
@@ -36,49 +35,52 @@ inline float evaluateStage (const float* t, float h, float prev, float gain, flo
            * 0.5f / norm;
 }
 
+#if TINDERMOOR_LANES8
+// TransistorStage::read in eight lanes.
+TINDERMOOR_LANE lanes8::F8 readLanes (const float* t, lanes8::F8 v)
+{
+    using namespace lanes8;
+    const F8 zero = f8 (0.0f), top = f8 (4094.999f);
+    // Non-finite voltages read as 0 V; the clamps are the scalar ones.
+    v = asFloat (asInt (v) & (asFloat (asInt (v) & i8 (0x7fffffff)) <= f8 (std::numeric_limits<float>::max())));
+    F8 pos = v / f8 (3.0f) * f8 (4096.0f);
+    pos = select (pos > zero, pos, zero);
+    pos = select (pos < top, pos, top);
+    const I8 i = __builtin_convertvector (pos, I8);
+    const F8 frac = pos - __builtin_convertvector (i, F8);
+    F8 y0, y1;
+    for (int j = 0; j < kLanes; ++j)
+    {
+        y0[j] = t[i[j]];
+        y1[j] = t[i[j] + 1];
+    }
+    return y0 + (y1 - y0) * frac;
+}
+#endif
+
 // evaluateStage over len samples: h holds the previous input at h[-1], gain and bias step by
-// gainStep / biasStep (0 or 1) per sample. Four samples share each SSE operation; every lane
+// gainStep / biasStep (0 or 1) per sample. Eight samples share each lane operation; every lane
 // meets the same correctly rounded single-precision steps as the scalar form, so the results
 // are the same to the bit. The table reads stay scalar.
-inline void evaluateStages (const float* t, const float* h, const float* gain, int gainStep, const float* bias,
-                            int biasStep, const float* quiescent, int qStep, const float* norm, int normStep,
-                            float* out, int len)
+TINDERMOOR_LANE void evaluateStages (const float* t, const float* h, const float* gain, int gainStep, const float* bias,
+                                     int biasStep, const float* quiescent, int qStep, const float* norm, int normStep,
+                                     float* out, int len)
 {
     int k = 0;
-#if defined(__SSE2__)
-    const __m128 half = _mm_set1_ps (0.5f);
-    const __m128 three = _mm_set1_ps (3.0f);
-    const __m128 steps = _mm_set1_ps (4096.0f);
-    const __m128 top = _mm_set1_ps (4094.999f);
-    const __m128 zero = _mm_setzero_ps();
-    const __m128 largest = _mm_set1_ps (std::numeric_limits<float>::max());
-    const __m128 absMask = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff));
-    auto load = [] (const float* p, int step, int k) { return step != 0 ? _mm_loadu_ps (p + k) : _mm_set1_ps (*p); };
-    auto read = [&] (__m128 v) {
-        // Non-finite voltages read as 0 V; the clamps are the scalar max/min.
-        v = _mm_and_ps (v, _mm_cmple_ps (_mm_and_ps (v, absMask), largest));
-        __m128 pos = _mm_mul_ps (_mm_div_ps (v, three), steps);
-        pos = _mm_min_ps (_mm_max_ps (pos, zero), top);
-        const __m128i iv = _mm_cvttps_epi32 (pos);
-        const __m128 frac = _mm_sub_ps (pos, _mm_cvtepi32_ps (iv));
-        alignas (16) int32_t idx[4];
-        _mm_store_si128 ((__m128i*) idx, iv);
-        const __m128 y0 = _mm_setr_ps (t[idx[0]], t[idx[1]], t[idx[2]], t[idx[3]]);
-        const __m128 y1 = _mm_setr_ps (t[idx[0] + 1], t[idx[1] + 1], t[idx[2] + 1], t[idx[3] + 1]);
-        return _mm_add_ps (y0, _mm_mul_ps (_mm_sub_ps (y1, y0), frac));
-    };
-    for (; k + 4 <= len; k += 4)
+#if TINDERMOOR_LANES8
+    using namespace lanes8;
+    const F8 half = f8 (0.5f);
+    for (; k + kLanes <= len; k += kLanes)
     {
-        const __m128 g = load (gain, gainStep, k);
-        const __m128 b = load (bias, biasStep, k);
-        const __m128 q = load (quiescent, qStep, k);
-        const __m128 nrm = load (norm, normStep, k);
-        const __m128 x = _mm_loadu_ps (h + k);
-        const __m128 mid = _mm_mul_ps (_mm_add_ps (_mm_loadu_ps (h + k - 1), x), half);
-        const __m128 r1 = read (_mm_add_ps (_mm_mul_ps (mid, g), b));
-        const __m128 r2 = read (_mm_add_ps (_mm_mul_ps (x, g), b));
-        const __m128 sum = _mm_add_ps (_mm_sub_ps (q, r1), _mm_sub_ps (q, r2));
-        _mm_storeu_ps (out + k, _mm_div_ps (_mm_mul_ps (sum, half), nrm));
+        const F8 g = gainStep != 0 ? load (gain + k) : f8 (*gain);
+        const F8 b = biasStep != 0 ? load (bias + k) : f8 (*bias);
+        const F8 q = qStep != 0 ? load (quiescent + k) : f8 (*quiescent);
+        const F8 nrm = normStep != 0 ? load (norm + k) : f8 (*norm);
+        const F8 x = load (h + k);
+        const F8 mid = (load (h + k - 1) + x) * half;
+        const F8 r1 = readLanes (t, mid * g + b);
+        const F8 r2 = readLanes (t, x * g + b);
+        store (out + k, ((q - r1) + (q - r2)) * half / nrm);
     }
 #endif
     for (; k < len; ++k)
@@ -166,7 +168,7 @@ void TransistorStage::process (float& left, float& right, float amount, float bi
 // Taken a section at a time over the block, so that the table reads of successive samples
 // overlap instead of queueing behind one long chain per sample; each sample meets the same
 // arithmetic in the same order as when processed alone.
-void TransistorStage::process (float* left, float* right, const float* amount, float bias, int n)
+TINDERMOOR_HOT_PATH void TransistorStage::process (float* left, float* right, const float* amount, float bias, int n)
 {
     const float* t = table().data();
     for (int start = 0; start < n; start += kBlock)
@@ -279,7 +281,7 @@ float TwoStageDrive::run (int c, float x)
 }
 
 // A section at a time over the block (see TransistorStage::process); out may be in.
-void TwoStageDrive::run (int c, const float* in, float* out, int n)
+TINDERMOOR_HOT_PATH void TwoStageDrive::run (int c, const float* in, float* out, int n)
 {
     const float* t = TransistorStage::table().data();
     for (int start = 0; start < n; start += kBlock)
@@ -328,7 +330,7 @@ void TwoStageDrive::run (int c, const float* in, float* out, int n)
 
 // Both channels at once: the same steps as run (0, ...) and run (1, ...), with the two
 // channels' filter recursions side by side so that they overlap.
-void TwoStageDrive::run (const float* inL, const float* inR, float* outL, float* outR, int n)
+TINDERMOOR_HOT_PATH void TwoStageDrive::run (const float* inL, const float* inR, float* outL, float* outR, int n)
 {
     const float* t = TransistorStage::table().data();
     for (int start = 0; start < n; start += kBlock)

@@ -4,12 +4,28 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <initializer_list>
 #include <memory>
 #include <vector>
 
 namespace testsupport
 {
+// A float's bit pattern and back, for bit-for-bit comparisons.
+inline uint32_t bitsOf (float x)
+{
+    uint32_t b;
+    std::memcpy (&b, &x, 4);
+    return b;
+}
+
+inline float floatOf (uint32_t b)
+{
+    float x;
+    std::memcpy (&x, &b, 4);
+    return x;
+}
+
 // Engines hold a 12 s history; keep them off the stack.
 inline std::unique_ptr<tindermoor::Engine> makeEngine (double sr, const tindermoor::Engine::Params& p = {})
 {
