@@ -1,5 +1,6 @@
 #include "OutsideText.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <cstdint>
 #include <cstring>
@@ -90,6 +91,7 @@ public:
 private:
     const char* p;
     const char* const end;
+    std::vector<std::string_view> attributes; // of the start tag being read
 
     bool lookingAt (const char* s) const
     {
@@ -223,6 +225,15 @@ private:
         if (! name (tag))
             return false;
 
+        // A repeated attribute is not XML: JUCE keeps both, readers take the first and the
+        // value tree the last, so a state would restore one value and save the other.
+        attributes.clear();
+        const auto allDistinct = [this]
+        {
+            std::sort (attributes.begin(), attributes.end());
+            return std::adjacent_find (attributes.begin(), attributes.end()) == attributes.end();
+        };
+
         for (;;)
         {
             skipSpace();
@@ -230,18 +241,19 @@ private:
             {
                 p += 2;
                 isEmpty = true;
-                return true;
+                return allDistinct();
             }
             if (lookingAt (">"))
             {
                 ++p;
                 isEmpty = false;
-                return true;
+                return allDistinct();
             }
 
             std::string_view attribute;
             if (! name (attribute))
                 return false;
+            attributes.push_back (attribute);
             skipSpace();
             if (! lookingAt ("="))
                 return false;

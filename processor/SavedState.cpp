@@ -15,12 +15,13 @@ const juce::Identifier valueId { "value" };
 
 // Only checked number text reaches the parameters: JUCE's own reader overflows on huge
 // exponents, and "nan" would pass every range clamp and reach the engine. A value that does
-// not read as a number counts as missing, so its parameter returns to its default.
+// not read as a number counts as missing, so its parameter returns to its default. Every
+// child is checked, whatever its tag: the parameter tree finds its values by "id" alone.
 void readValues (juce::ValueTree& tree)
 {
     for (auto child : tree)
     {
-        if (! child.hasType (paramType) || ! child.hasProperty (valueId))
+        if (! child.hasProperty (valueId))
             continue;
 
         if (const auto value = outsidetext::readNumber (child[valueId].toString()))

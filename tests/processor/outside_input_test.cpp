@@ -78,6 +78,8 @@ const XmlCase refused[] = {
     { "empty", "" },
     { "name outside ASCII", "<\xc3\xa9/>" },
     { "space before the name", "< a/>" },
+    { "repeated attribute", "<TINDERMOOR><PARAM id=\"mix\" value=\"0\" value=\"1\"/></TINDERMOOR>" },
+    { "repeated attribute among others", "<a b='1' c='2' d='3' b='4'></a>" },
     { "nesting beyond the bound", nested (outsidetext::maxDepth + 1) },
     { "nesting 200000 levels deep", nested (200000) },
 };
@@ -298,16 +300,18 @@ TEST_F (OutsideInputTest, NumberTextInStatesAndPresetFiles)
 {
     // An unreadable state value returns its parameter to the default; a preset value reads
     // as 0, then limited to the range.
+    // The parameter tree finds a value by its id under any tag, so every tag is checked.
     const char* unreadable[] = { "1e99999999999", "nan", "abc" };
     for (const char* text : unreadable)
+    for (const std::string tag : { "PARAM", "X" })
     {
         setValue (p, "tempo", 150.0f);
-        const std::string state = std::string ("<TINDERMOOR><PARAM id=\"tempo\" value=\"") + text
+        const std::string state = "<TINDERMOOR><" + tag + " id=\"tempo\" value=\"" + text
                                   + "\"/><PARAM id=\"mix\" value=\"0.25\"/><PARAM id=\"bogus\" value=\"" + text
                                   + "\"/></TINDERMOOR>";
         const auto block = binaryOf (state);
         p.setStateInformation (block.getData(), (int) block.getSize());
-        EXPECT_FLOAT_EQ (valueOf (p, "tempo"), 100.0f) << text;
+        EXPECT_FLOAT_EQ (valueOf (p, "tempo"), 100.0f) << text << " " << tag;
         EXPECT_FLOAT_EQ (valueOf (p, "mix"), 0.25f) << text;
         EXPECT_TRUE (readable (textOf (save (p)))) << text;
 
