@@ -443,4 +443,19 @@ std::optional<double> readNumber (const juce::String& text)
     const auto value = juce::String (start, afterMantissa).getDoubleValue();
     return juce::jlimit ((double) -FLT_MAX, (double) FLT_MAX, value);
 }
+int readInt (const juce::String& text)
+{
+    auto s = text.getCharPointer().findEndOfWhitespace();
+    const bool negative = *s == '-';
+    if (negative)
+        ++s;
+
+    int64_t v = 0;
+    for (auto c = *s; c >= '0' && c <= '9'; c = *++s)
+        v = std::min<int64_t> (v * 10 + (c - '0'), (int64_t) std::numeric_limits<int>::max() + 1);
+
+    if (negative)
+        return (int) -v;
+    return (int) std::min<int64_t> (v, std::numeric_limits<int>::max());
+}
 } // namespace outsidetext

@@ -40,4 +40,9 @@ std::unique_ptr<juce::XmlElement> xmlFromFile (const juce::File& file);
 std::optional<double> readNumber (const juce::String& text);
 
 constexpr int maxNumberLength = 64;
+
+// The whole number at the start of a text as JUCE's getIntValue reads it (white space, an
+// optional '-', decimal digits; "7.5" reads 7, "x" reads 0), but held to the int range where
+// JUCE's reader would wrap or overflow.
+int readInt (const juce::String& text);
 } // namespace outsidetext

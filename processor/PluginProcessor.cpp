@@ -54,7 +54,7 @@ float pitchFromText (const juce::String& text)
     auto t = text.trim();
     while (t.startsWithChar ('+'))
         t = t.substring (1);
-    return (float) juce::jlimit (-24, 24, t.getIntValue());
+    return (float) juce::jlimit (-24, 24, outsidetext::readInt (t));
 }
 
 juce::String tempoText (float value, int)

@@ -125,7 +125,7 @@ void MidiControl::readFrom (const juce::ValueTree& tree)
 
     for (const auto& child : map)
     {
-        const int number = child.hasProperty (numId) ? child[numId].toString().getIntValue() : -1;
+        const int number = child.hasProperty (numId) ? outsidetext::readInt (child[numId].toString()) : -1;
         if (number < 0 || number > 127)
             continue;
 

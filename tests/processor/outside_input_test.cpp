@@ -296,6 +296,28 @@ TEST (OutsideNumbers, ReadsPlainNumbersAndRefusesTheRest)
         EXPECT_EQ (outsidetext::readNumber (c.text), c.value) << c.text;
 }
 
+TEST (OutsideNumbers, WholeNumbersReadAsJuceReadsThemButNeverWrap)
+{
+    const struct { const char* text; int value; } cases[] {
+        { "7", 7 },   { "  60", 60 }, { "-3", -3 },  { "7.5", 7 },  { "1e2", 1 },  { "x", 0 },  { "", 0 },
+        { "2147483647", 2147483647 },  { "2147483648", 2147483647 },  { "99999999999999999999", 2147483647 },
+        { "-2147483648", -2147483647 - 1 },  { "-99999999999999999999", -2147483647 - 1 },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (outsidetext::readInt (c.text), c.value) << c.text;
+}
+
+TEST_F (OutsideInputTest, MidiMapNumbersBeyondTheIntRangeAreIgnored)
+{
+    const auto block = binaryOf ("<TINDERMOOR><MIDIMAP><MAP type=\"cc\" num=\"-2147483648\" target=\"mix\"/>"
+                                 "<MAP type=\"cc\" num=\"4294967303\" target=\"mix\"/>"
+                                 "<MAP type=\"note\" num=\"60\" target=\"tap\"/></MIDIMAP></TINDERMOOR>");
+    p.setStateInformation (block.getData(), (int) block.getSize());
+    for (int n = 0; n < 128; ++n)
+        EXPECT_EQ (p.midi.ccMap[(size_t) n].load(), -1) << n;
+    EXPECT_GE (p.midi.noteMap[60].load(), 0);
+}
+
 TEST_F (OutsideInputTest, NumberTextInStatesAndPresetFiles)
 {
     // An unreadable state value returns its parameter to the default; a preset value reads
