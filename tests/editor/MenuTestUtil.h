@@ -5,11 +5,10 @@
 #include "editor/PluginEditor.h"
 #include "editor/Palette.h"
 #include "processor/PluginProcessor.h"
+#include "../processor/ProcessorFixture.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <unistd.h>
 #include <memory>
 #include <vector>
 
@@ -30,36 +29,8 @@ inline void runMessageLoop (int ms = 50)
             juce::Thread::sleep (1);
 }
 
-// HOME (and with it the Documents folder) points at a folder of this process alone while the
-// object lives, so test processes running side by side never share preset files.
-class ProcessHome
-{
-public:
-    ProcessHome()
-    {
-        if (const char* old = std::getenv ("HOME"))
-            oldHome = old;
-        home = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                   .getChildFile ("tindermoor_menus_" + juce::String ((int) ::getpid()))
-                   .getNonexistentChildFile ("home", "", false);
-        home.createDirectory();
-        ::setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
-    }
-
-    ~ProcessHome()
-    {
-        if (oldHome.isNotEmpty())
-            ::setenv ("HOME", oldHome.toRawUTF8(), 1);
-        else
-            ::unsetenv ("HOME");
-        home.getParentDirectory().deleteRecursively();
-    }
-
-    juce::File home;
-
-private:
-    juce::String oldHome;
-};
+// HOME (and with it the Documents folder) in a folder of this process alone.
+using ProcessHome = TempHome;
 
 // An entry as a test writes it: kind, text, result, enabled, ticked.
 struct Shown
