@@ -164,6 +164,13 @@ void Smear::reset()
 // One allpass at a time over the block; each sample still passes the chain in order.
 TINDERMOOR_HOT_PATH void Smear::process (float* l, float* r, const float* amount, int n)
 {
+    // A few samples: the set-up of twelve ring walks costs more than the samples themselves.
+    if (n < kShortRun)
+    {
+        for (int i = 0; i < n; ++i)
+            process (l[i], r[i], amount[i]);
+        return;
+    }
     for (int start = 0; start < n; start += kBlock)
     {
         const int len = std::min (kBlock, n - start);

@@ -37,6 +37,8 @@ public:
     void process (float* left, float* right, const float* amount, int n);
 
     static constexpr int kBlock = 64;
+    // Runs shorter than this go through the one-sample form.
+    static constexpr int kShortRun = 4;
 
     Allpass left[kStages];
     Allpass right[kStages];

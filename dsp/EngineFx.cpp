@@ -81,7 +81,7 @@ TINDERMOOR_HOT_PATH void Engine::runFxChunk (float* left, float* right, int n, c
     // When the reverb takes this chunk as one block, its input low cut and low-pass run in the
     // filter's loop: their recursions and the filter's then overlap.
     static_assert (kChunk <= Reverb::kBlock, "a chunk is one reverb block");
-    const bool reverbBlock = n > 0 && Reverb::runsAsBlock (reverbAmt, n);
+    const bool reverbBlock = n >= Reverb::kShortRun && Reverb::runsAsBlock (reverbAmt, n);
     float reverbIn[kChunk];
     Svf cut1 = reverbStage.lowCut1, cut2 = reverbStage.lowCut2;
     OnePole inLp = reverbStage.inputLp;

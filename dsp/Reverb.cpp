@@ -253,7 +253,7 @@ TINDERMOOR_HOT_PATH void Reverb::process (float* left, float* right, const float
         float* r = right + start;
         const float* a = amount + start;
 
-        if (! runsAsBlock (a, len))
+        if (len < kShortRun || ! runsAsBlock (a, len))
         {
             for (int i = 0; i < len; ++i)
                 process (l[i], r[i], a[i]);

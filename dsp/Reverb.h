@@ -69,6 +69,8 @@ public:
     static constexpr double kReferenceRate = 29761.0;
     static constexpr float kLowCutDamping = 1.4144272f;
     static constexpr int kBlock = 64;
+    // Runs shorter than this take the one-sample form: the block path's set-up costs more.
+    static constexpr int kShortRun = 4;
 
     void prepare (double sampleRate);
     void reset();
@@ -76,7 +78,7 @@ public:
     // n samples in place, each with its own amount; the same as n calls of the above.
     void process (float* left, float* right, const float* amount, int n);
     float runHalf (T& half, int index, float in, float mod, float fb);
-    // Whether n (at most kBlock) samples with these amounts take the block path of process.
+    // Whether n (kShortRun up to kBlock) samples with these amounts take the block path of process.
     static bool runsAsBlock (const float* amount, int n) noexcept;
     // The block path past the input low cut and low-pass: m holds their output for the
     // samples l and r (at most kBlock), and is used up as scratch.
