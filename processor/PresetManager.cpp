@@ -1,5 +1,7 @@
 #include "PresetManager.h"
 
+#include "OutsideText.h"
+
 #include <cmath>
 
 namespace
@@ -274,7 +276,7 @@ bool PresetManager::readFile (const juce::File& file, Preset& preset) const
     if (file == juce::File())
         return false;
 
-    const auto xml = juce::XmlDocument::parse (file);
+    const auto xml = outsidetext::xmlFromFile (file);
     if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (presetRootTag))
         return false;
 

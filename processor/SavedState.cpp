@@ -1,3 +1,4 @@
+#include "OutsideText.h"
 #include "PluginProcessor.h"
 
 #include <cmath>
@@ -34,7 +35,7 @@ void TindermoorProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void TindermoorProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    const auto xml = getXmlFromBinary (data, sizeInBytes);
+    const auto xml = outsidetext::xmlFromBinary (data, sizeInBytes);
     if (xml == nullptr)
         return;
 
