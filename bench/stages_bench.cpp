@@ -152,19 +152,46 @@ void BM_Smear (benchmark::State& state)
 }
 BENCHMARK (BM_Smear);
 
-void BM_Reverb (benchmark::State& state)
+void prepareReverb (tindermoor::Reverb& reverb, const benchmark::State& state)
 {
-    tindermoor::Reverb reverb;
     reverb.prepare (kRate);
     reverb.modOn = state.range (0) != 0;
     reverb.setDecay (state.range (1) != 0 ? 0.97f : 0.5f);
+}
+
+// The one-sample call, as a caller outside the engine would use it.
+void BM_ReverbPerSample (benchmark::State& state)
+{
+    tindermoor::Reverb reverb;
+    prepareReverb (reverb, state);
     runStage (state, [&] (float& l, float& r) { reverb.process (l, r, 1.0f); });
 }
-BENCHMARK (BM_Reverb)->ArgNames ({ "mod", "infinite" })->Args ({ 0, 0 })->Args ({ 1, 0 })->Args ({ 1, 1 });
+BENCHMARK (BM_ReverbPerSample)->ArgNames ({ "mod", "infinite" })->Args ({ 0, 0 })->Args ({ 1, 0 })->Args ({ 1, 1 });
+
+// The block call the engine makes, 64 samples at a time.
+void BM_ReverbBlock (benchmark::State& state)
+{
+    tindermoor::Reverb reverb;
+    prepareReverb (reverb, state);
+    const NoiseBlock in;
+    std::vector<float> l (kBlock), r (kBlock);
+    const std::vector<float> amount (64, 1.0f);
+    for (auto _ : state)
+    {
+        l = in.left;
+        r = in.right;
+        for (int i = 0; i < kBlock; i += 64)
+            reverb.process (l.data() + i, r.data() + i, amount.data(), 64);
+        benchmark::DoNotOptimize (l.data());
+        benchmark::DoNotOptimize (r.data());
+    }
+    setPerSample (state);
+}
+BENCHMARK (BM_ReverbBlock)->ArgNames ({ "mod", "infinite" })->Args ({ 0, 0 })->Args ({ 1, 0 })->Args ({ 1, 1 });
 
 // The whole engine at its worst: every stage at amount 1, Mayhem on, glitch 1, three voices
-// busy (frozen, so they never end and no capture replaces them), 48 kHz, block size as argument.
-std::unique_ptr<tindermoor::Engine> worstCaseEngine()
+// busy (frozen, so they never end and no capture replaces them).
+std::unique_ptr<tindermoor::Engine> worstCaseEngine (double rate)
 {
     tindermoor::Engine::Params p;
     p.tempoBpm = 120.0f;
@@ -186,7 +213,7 @@ std::unique_ptr<tindermoor::Engine> worstCaseEngine()
 
     auto e = std::make_unique<tindermoor::Engine>();
     e->params = p;
-    e->prepare (kRate, 512);
+    e->prepare (rate, 512);
     e->rng = 0x9E3779B9u;
     e->process (nullptr, nullptr, 0);
 
@@ -215,11 +242,10 @@ std::unique_ptr<tindermoor::Engine> worstCaseEngine()
     return e;
 }
 
-void BM_EngineWorstCase (benchmark::State& state)
+void runWorstCase (benchmark::State& state, int block, double rate)
 {
-    const int block = (int) state.range (0);
-    auto e = worstCaseEngine();
-    const int length = (int) kRate;
+    auto e = worstCaseEngine (rate);
+    const int length = (int) rate;
     std::vector<float> inL ((size_t) length), inR ((size_t) length);
     uint32_t s = 0x1F2E3D4Cu;
     for (int i = 0; i < length; ++i)
@@ -244,9 +270,22 @@ void BM_EngineWorstCase (benchmark::State& state)
         busy += v.active ? 1 : 0;
     const double samples = (double) state.iterations() * block;
     state.counters["per_sample"] = benchmark::Counter (samples, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-    state.counters["x_realtime"] = benchmark::Counter (samples / kRate, benchmark::Counter::kIsRate);
+    state.counters["x_realtime"] = benchmark::Counter (samples / rate, benchmark::Counter::kIsRate);
     state.counters["voices"] = busy;
 }
-BENCHMARK (BM_EngineWorstCase)->Arg (64)->Arg (512);
+
+// 48 kHz, block size as argument: hosts that split blocks at automation points call with 1-32.
+void BM_EngineWorstCase (benchmark::State& state)
+{
+    runWorstCase (state, (int) state.range (0), kRate);
+}
+BENCHMARK (BM_EngineWorstCase)->ArgName ("block")->Arg (1)->Arg (16)->Arg (64)->Arg (512)->Arg (4096);
+
+// 512-sample blocks, sample rate as argument.
+void BM_EngineWorstCaseRate (benchmark::State& state)
+{
+    runWorstCase (state, 512, (double) state.range (0));
+}
+BENCHMARK (BM_EngineWorstCaseRate)->ArgName ("rate")->Arg (44100)->Arg (96000)->Arg (192000);
 
 } // namespace

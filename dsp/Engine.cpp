@@ -3,13 +3,69 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <limits>
 
 namespace tindermoor
 {
 
+void Engine::sanitise (Params& p) noexcept
+{
+    static constexpr Params d {};
+    // In range: untouched; NaN: the default; out of range: the nearest end.
+    auto hold = [] (float& v, float lo, float hi, float fallback) {
+        if (! (v >= lo && v <= hi))
+            v = std::isnan (v) ? fallback : std::clamp (v, lo, hi);
+    };
+    hold (p.mix, 0.0f, 1.0f, d.mix);
+    hold (p.pitch, -24.0f, 24.0f, d.pitch);
+    hold (p.sustain, 0.0f, 1.0f, d.sustain);
+    hold (p.glitch, 0.0f, 1.0f, d.glitch);
+    hold (p.dimension, 0.0f, 1.0f, d.dimension);
+    hold (p.lofi, 0.0f, 1.0f, d.lofi);
+    hold (p.downsample, 0.0f, 1.0f, d.downsample);
+    hold (p.smear, 0.0f, 1.0f, d.smear);
+    hold (p.filter, -1.0f, 1.0f, d.filter);
+    hold (p.reverb, 0.0f, 1.0f, d.reverb);
+    hold (p.satDrive, 0.0f, 1.0f, d.satDrive);
+    hold (p.satBias, 0.0f, 1.0f, d.satBias);
+    hold (p.spread, 0.0f, 1.0f, d.spread);
+    hold (p.lofiMod, 0.0f, 1.0f, d.lofiMod);
+    hold (p.decay, 0.0f, 1.0f, d.decay);
+    hold (p.reverbLowCut, 10.0f, 1000.0f, d.reverbLowCut);
+    // No control reaches further; beyond, the detector's gain and threshold overflow.
+    hold (p.inputGainDb, -100.0f, 100.0f, d.inputGainDb);
+    hold (p.thresholdDb, -100.0f, 100.0f, d.thresholdDb);
+    // No range of their own: only kept from NaN.
+    constexpr float inf = std::numeric_limits<float>::infinity();
+    hold (p.fadeMs, -inf, inf, d.fadeMs);
+    hold (p.releaseMs, -inf, inf, d.releaseMs);
+
+    if (std::isnan (p.tempoBpm))
+    {
+        // No host tempo: no grid either.
+        p.tempoBpm = d.tempoBpm;
+        p.hostSync = false;
+        p.hostPlaying = false;
+    }
+    if (! std::isfinite (p.ppqPosition))
+    {
+        p.ppqPosition = 0.0;
+        p.hostPlaying = false;
+    }
+}
+
+double Engine::usableSampleRate (double rate) noexcept
+{
+    if (! std::isfinite (rate) || rate <= 0.0)
+        return 48000.0;
+    return std::clamp (rate, 8000.0, 768000.0);
+}
+
 void Engine::prepare (double newSampleRate, int /*maxBlockSize*/)
 {
-    sampleRate = newSampleRate;
+    sampleRate = usableSampleRate (newSampleRate);
+    derivedValid = false; // every coefficient follows the rate
 
     historyLen = (int32_t) (12.0 * sampleRate);
     historyL.assign ((size_t) historyLen, 0.0f);
@@ -69,7 +125,9 @@ void Engine::reset() noexcept
     filterL.ic1eq = filterL.ic2eq = 0.0f;
     filterR.ic1eq = filterR.ic2eq = 0.0f;
 
-    // Start from the last record copied in, so the next block glides from there.
+    // Start from the last record copied in, as the next block will use it, so that block
+    // glides from there.
+    sanitise (params);
     auto settle = [] (Smoother& s, float v) { s.current = s.target = v; };
     settle (mixSmoother, params.mix);
     settle (lofiSmoother, params.lofi);
@@ -82,33 +140,40 @@ void Engine::reset() noexcept
     settle (driveSmoother, params.tilt ? 1.0f : 0.0f);
 }
 
+namespace
+{
+bool sameBits (float a, float b) noexcept
+{
+    uint32_t x, y;
+    std::memcpy (&x, &a, sizeof x);
+    std::memcpy (&y, &b, sizeof y);
+    return x == y;
+}
+} // namespace
+
+bool Engine::derivedConstantsCurrent() const noexcept
+{
+    const Params& p = params;
+    const Params& q = derivedFrom;
+    return derivedValid && p.pitchSnap == q.pitchSnap && p.freeze == q.freeze && sameBits (p.pitch, q.pitch)
+           && sameBits (p.inputGainDb, q.inputGainDb) && sameBits (p.thresholdDb, q.thresholdDb)
+           && sameBits (p.releaseMs, q.releaseMs) && sameBits (p.sustain, q.sustain) && sameBits (p.decay, q.decay);
+}
+
 void Engine::updateBlockConstants() noexcept
 {
-    const float srf = (float) sampleRate;
-
     updateCaptureAndGrid();
 
-    float p = std::clamp (params.pitch, -24.0f, 24.0f);
-    if (params.pitchSnap)
-        p = std::round (p);
-    pitchRatio = std::pow (2.0, (double) p / 12.0);
-
-    inputGain = std::pow (10.0f, params.inputGainDb / 20.0f);
-    fixedThreshold = std::pow (10.0f, params.thresholdDb / 20.0f);
+    // Hosts that split blocks at automation points call with a handful of samples: the powers
+    // and exponentials are derived again only when a field that feeds them has changed.
+    if (! derivedConstantsCurrent())
+    {
+        updateDerivedConstants();
+        derivedFrom = params;
+        derivedValid = true;
+    }
     if (! params.autoThreshold)
         threshold = fixedThreshold;
-
-    floorFall = std::exp (-1.0f / (0.05f * srf));
-    floorRise = std::exp2 (1.0f / (3.0f * srf));
-    fastAttack = std::exp (-1.0f / (0.0005f * srf));
-    fastRelease = std::exp (-1.0f / (std::max (params.releaseMs, 5.0f) * 0.001f * srf));
-    slowAttack = std::exp (-1.0f / (0.035f * srf));
-    slowRelease = std::exp (-1.0f / (0.4f * srf));
-
-    if (params.freeze || params.sustain >= 0.99f)
-        decayGain = 1.0f;
-    else
-        decayGain = std::exp (-6.9078f / (std::pow (200.0f, std::max (params.sustain, 0.0f)) * 0.15f * srf));
 
     glitchAmt = params.tilt ? 1.0f : params.glitch;
     lofiModAmount = params.lofiMod;
@@ -123,13 +188,40 @@ void Engine::updateBlockConstants() noexcept
     satSmoother.target = params.satDrive;
     driveSmoother.target = params.tilt ? 1.0f : 0.0f;
 
-    reverbStage.setDecay (params.decay);
     reverbStage.setLowCut (params.reverbLowCut);
     reverbStage.modOn = params.reverbMod;
 }
 
+void Engine::updateDerivedConstants() noexcept
+{
+    const float srf = (float) sampleRate;
+
+    float p = std::clamp (params.pitch, -24.0f, 24.0f);
+    if (params.pitchSnap)
+        p = std::round (p);
+    pitchRatio = std::pow (2.0, (double) p / 12.0);
+
+    inputGain = std::pow (10.0f, params.inputGainDb / 20.0f);
+    fixedThreshold = std::pow (10.0f, params.thresholdDb / 20.0f);
+
+    floorFall = std::exp (-1.0f / (0.05f * srf));
+    floorRise = std::exp2 (1.0f / (3.0f * srf));
+    fastAttack = std::exp (-1.0f / (0.0005f * srf));
+    fastRelease = std::exp (-1.0f / (std::max (params.releaseMs, 5.0f) * 0.001f * srf));
+    slowAttack = std::exp (-1.0f / (0.035f * srf));
+    slowRelease = std::exp (-1.0f / (0.4f * srf));
+
+    if (params.freeze || params.sustain >= 0.99f)
+        decayGain = 1.0f;
+    else
+        decayGain = std::exp (-6.9078f / (std::pow (200.0f, std::max (params.sustain, 0.0f)) * 0.15f * srf));
+
+    reverbStage.setDecay (params.decay);
+}
+
 void Engine::process (float* left, float* right, int numSamples) noexcept
 {
+    sanitise (params);
     updateBlockConstants();
     if (numSamples <= 0)
         return;

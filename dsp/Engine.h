@@ -120,12 +120,26 @@ public:
 
     Engine() = default;
 
+    // Makes the record one a block can use, in place: whatever a caller wrote, nothing
+    // non-finite reaches an integer or an index. NaN takes the field's default, the amounts,
+    // positions, pitch and low cut are held to their ranges, a NaN tempo counts as no host tempo
+    // and a non-finite host position as none. A finite record inside every range is left as it is.
+    static void sanitise (Params& p) noexcept;
+    // The rate prepare works at: non-finite or non-positive rates as 48 kHz, others held to
+    // 8 kHz .. 768 kHz.
+    static double usableSampleRate (double rate) noexcept;
+
     void prepare (double newSampleRate, int maxBlockSize);
     void reset() noexcept;
     void process (float* left, float* right, int numSamples) noexcept;
 
     // Per-block and per-sample steps, in the order process uses them.
     void updateBlockConstants() noexcept;
+    // The part of updateBlockConstants that costs powers and exponentials (pitch ratio, detector
+    // gain, threshold and coefficients, voice decay, reverb feedback), and whether the fields
+    // that feed it are the ones it was last derived from.
+    void updateDerivedConstants() noexcept;
+    bool derivedConstantsCurrent() const noexcept;
     void updateCaptureAndGrid() noexcept;
     void detect (float xL, float xR) noexcept;
     void startVoice() noexcept;
@@ -216,6 +230,10 @@ public:
     Smoother mixSmoother, lofiSmoother, crusherSmoother, dimensionSmoother, smearSmoother,
         filterSmoother, reverbSmoother, satSmoother, driveSmoother;
     float lofiModAmount = 0.5f;
+
+    // The record updateDerivedConstants last ran on; prepare clears derivedValid.
+    Params derivedFrom;
+    bool derivedValid = false;
 };
 
 } // namespace tindermoor

@@ -85,6 +85,7 @@ void Reverb::prepare (double sr)
     const double x = sr / kReferenceRate;
     const float srf = (float) sr;
     sampleRate = sr;
+    lfoTime.prepare (sr);
 
     for (int i = 0; i < 4; ++i)
         inputAp[i].prepare (scaled (kInputAp[i], x));
@@ -137,7 +138,7 @@ void Reverb::reset()
     inputLp.z = 0.0f;
     lowCut1.ic1eq = lowCut1.ic2eq = 0.0f;
     lowCut2.ic1eq = lowCut2.ic2eq = 0.0f;
-    lfoTime = 0.0f;
+    lfoTime.reset();
     tailSilent = true;
 }
 
@@ -261,16 +262,8 @@ void Reverb::processFiltered (float* l, float* r, const float* a, float* m, int 
             line.store (inputAp[k].line);
         }
 
-        const float step = 1.0f / (float) sampleRate;
-        float lfo = lfoTime;
         for (int i = 0; i < len; ++i)
-        {
-            lfo = step + lfo;
-            if (lfo > 1000.0f)
-                lfo -= 1000.0f;
-            modA[i] = lfo;
-        }
-        lfoTime = lfo;
+            modA[i] = lfoTime.step();
         if (modOn)
             for (int i = 0; i < len; ++i)
             {
@@ -424,15 +417,13 @@ void Reverb::process (float& left, float& right, float a)
     for (int i = 0; i < 4; ++i)
         m = inputAp[i].process (m, kInputGain[i]);
 
-    lfoTime = 1.0f / (float) sampleRate + lfoTime;
-    if (lfoTime > 1000.0f)
-        lfoTime -= 1000.0f;
+    const float t = lfoTime.step();
     // Without modulation the tank reads its allpasses at the base delay and never looks at these.
     float modA = 0.0f, modB = 0.0f;
     if (modOn)
     {
-        modA = std::sin (3.8327432f * lfoTime) * modDepth;
-        modB = std::cos (5.215044f * lfoTime) * modDepth;
+        modA = std::sin (3.8327432f * t) * modDepth;
+        modB = std::cos (5.215044f * t) * modDepth;
     }
 
     const float fb = feedback;

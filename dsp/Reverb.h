@@ -13,6 +13,44 @@ namespace tindermoor
 class Reverb
 {
 public:
+    // The tank's modulation clock in seconds. Counted in whole samples since the last wrap, on
+    // top of the time the wrap left over, so that it keeps time for as long as it runs (a float
+    // sum of 1 / sampleRate stops advancing after a few minutes). It wraps at 100 s, where both
+    // LFOs (0.61 and 0.83 Hz, 61 and 83 cycles) are back at their start.
+    struct ModClock
+    {
+        static constexpr double kPeriod = 100.0;
+
+        double start = 0.0; // seconds at the last wrap, in [0, kPeriod)
+        int64_t count = 0;  // samples since then
+        double secondsPerSample = 1.0 / 48000.0;
+
+        void prepare (double sampleRate) noexcept
+        {
+            secondsPerSample = 1.0 / sampleRate;
+            reset();
+        }
+        void reset() noexcept
+        {
+            start = 0.0;
+            count = 0;
+        }
+        double seconds() const noexcept { return start + (double) count * secondsPerSample; }
+        // One sample on; the new time, as the LFOs take it.
+        float step() noexcept
+        {
+            ++count;
+            double t = seconds();
+            if (t >= kPeriod)
+            {
+                start = t - kPeriod;
+                count = 0;
+                t = start;
+            }
+            return (float) t;
+        }
+    };
+
     // One half of the tank.
     struct T
     {
@@ -61,7 +99,7 @@ public:
     int32_t tapL[7] = {};
     int32_t tapR[7] = {};
     float modDepth = 16.0f;
-    float lfoTime = 0.0f;
+    ModClock lfoTime;
     float feedback = 0.5f;
     float lowCutHz = -1.0f;
     bool modOn = false;

@@ -115,7 +115,7 @@ TEST (EffectChain, IdleChainAndEngineLeaveTheSignalUnchanged)
         EXPECT_NE (e->filterL.a1, 0.0f);
         EXPECT_EQ (e->filterL.ic2eq != 0.0f, inFx); // the filter follows what passes the chain
         EXPECT_TRUE (e->reverbStage.tailSilent);
-        EXPECT_EQ (e->reverbStage.lfoTime, 0.0f);
+        EXPECT_EQ (e->reverbStage.lfoTime.seconds(), 0.0);
     }
 }
 

@@ -249,13 +249,16 @@ TEST (EngineFrame, SmoothersStartFromTheLastRecordAndGlide)
     e->process (l.data(), r.data(), 1439);
     EXPECT_NEAR (e->reverbSmoother.current, 0.8f * (1.0f - std::exp (-1.0f)), 1e-3f);
 
-    // A new prepare settles every smoother on the record as it stands, unclamped.
+    // A new prepare settles every smoother on the record as the block uses it: an
+    // out-of-range value at its range's end (a mix of 3 would start with the dry signal at -4).
     e->params.smear = 0.3f;
+    e->params.mix = 3.0f;
+    e->params.filter = -2.0f;
     e->prepare (44100.0, 64);
     EXPECT_EQ (e->reverbSmoother.current, 0.8f);
     EXPECT_EQ (e->smearSmoother.current, 0.3f);
-    EXPECT_EQ (e->mixSmoother.current, 3.0f);
-    EXPECT_EQ (e->filterSmoother.target, -2.0f);
+    EXPECT_EQ (e->mixSmoother.current, 1.0f);
+    EXPECT_EQ (e->filterSmoother.target, -1.0f);
 }
 
 TEST (EngineFrame, FilterPositionSetsCutoffAndDampingEvery16thSample)
@@ -445,4 +448,67 @@ TEST (EngineFrame, ProcessDoesNotAllocate)
     }
     EXPECT_EQ (scope.count(), 0u);
     EXPECT_TRUE (anyVoice);
+}
+
+// The powers and exponentials of a block are derived again only when a field that feeds them
+// changes; after any such change they must be exactly what a fresh engine derives.
+TEST (EngineFrame, BlockConstantsFollowEveryChangeOfTheirFields)
+{
+    struct Change
+    {
+        const char* field;
+        void (*apply) (Engine::Params&);
+    };
+    const Change changes[] = {
+        { "pitch", [] (Engine::Params& p) { p.pitch = 7.3f; } },
+        { "pitchSnap", [] (Engine::Params& p) { p.pitchSnap = false; } },
+        { "inputGainDb", [] (Engine::Params& p) { p.inputGainDb = -9.0f; } },
+        { "thresholdDb", [] (Engine::Params& p) { p.thresholdDb = -12.0f; } },
+        { "autoThreshold", [] (Engine::Params& p) { p.autoThreshold = false; } },
+        { "releaseMs", [] (Engine::Params& p) { p.releaseMs = 40.0f; } },
+        { "sustain", [] (Engine::Params& p) { p.sustain = 0.2f; } },
+        { "freeze", [] (Engine::Params& p) { p.freeze = true; } },
+        { "decay", [] (Engine::Params& p) { p.decay = 0.1f; } },
+        { "decay infinite", [] (Engine::Params& p) { p.decay = 0.97f; } },
+        { "pitch -0", [] (Engine::Params& p) { p.pitch = -0.0f; } },
+    };
+    auto same = [] (const Engine& a, const Engine& b) {
+        EXPECT_EQ (a.pitchRatio, b.pitchRatio);
+        EXPECT_EQ (a.inputGain, b.inputGain);
+        EXPECT_EQ (a.fixedThreshold, b.fixedThreshold);
+        EXPECT_EQ (a.threshold, b.threshold);
+        EXPECT_EQ (a.fastRelease, b.fastRelease);
+        EXPECT_EQ (a.fastAttack, b.fastAttack);
+        EXPECT_EQ (a.floorRise, b.floorRise);
+        EXPECT_EQ (a.decayGain, b.decayGain);
+        EXPECT_EQ (a.reverbStage.feedback, b.reverbStage.feedback);
+        EXPECT_EQ (a.reverbStage.infinite, b.reverbStage.infinite);
+    };
+    Engine::Params start;
+    start.pitch = 3.6f;
+    start.sustain = 0.7f;
+    std::vector<float> l (64), r (64);
+    for (const Change& c : changes)
+    {
+        SCOPED_TRACE (c.field);
+        Engine::Params next = start;
+        c.apply (next);
+        auto e = makeEngine (22050.0, start);
+        e->process (l.data(), r.data(), 16);
+        e->process (l.data(), r.data(), 1); // unchanged record
+        e->params = next;
+        e->process (l.data(), r.data(), 1);
+        auto fresh = makeEngine (22050.0, next);
+        fresh->process (l.data(), r.data(), 1);
+        same (*e, *fresh);
+    }
+
+    // A new rate renews every coefficient, the record unchanged.
+    auto e = makeEngine (22050.0, start);
+    e->process (l.data(), r.data(), 16);
+    e->prepare (44100.0, 64);
+    e->process (l.data(), r.data(), 16);
+    auto fresh = makeEngine (44100.0, start);
+    fresh->process (l.data(), r.data(), 16);
+    same (*e, *fresh);
 }

@@ -177,7 +177,7 @@ TEST (ReverbTest, SkipsWhileIdleAndSilentAndRunsOutATail)
     rv.process (l, r, 0.001f);
     EXPECT_EQ (l, 0.3f);
     EXPECT_EQ (r, -0.3f);
-    EXPECT_EQ (rv.lfoTime, 0.0f);
+    EXPECT_EQ (rv.lfoTime.seconds(), 0.0);
 
     // A ringing tail at a tiny amount: left * (1 - 0.5 a) + a * yL, until it falls silent.
     impulse (rv);
@@ -200,10 +200,10 @@ TEST (ReverbTest, SkipsWhileIdleAndSilentAndRunsOutATail)
     }
     EXPECT_TRUE (rv.tailSilent);
     EXPECT_LT (ran, 4 * 48000); // 60 dB per second
-    const float clock = rv.lfoTime;
+    const double clock = rv.lfoTime.seconds();
     float a = 0.5f, b = 0.5f;
     rv.process (a, b, 0.0f);
-    EXPECT_EQ (rv.lfoTime, clock);
+    EXPECT_EQ (rv.lfoTime.seconds(), clock);
     EXPECT_EQ (a, 0.5f);
 }
 
@@ -297,9 +297,83 @@ TEST (ReverbTest, ResetSilencesTheTankAndKeepsTheSettings)
     }
     rv.reset();
     EXPECT_TRUE (rv.tailSilent);
-    EXPECT_EQ (rv.lfoTime, 0.0f);
+    EXPECT_EQ (rv.lfoTime.seconds(), 0.0);
     EXPECT_EQ (rv.feedback, fb);
     EXPECT_EQ (rv.lowCutHz, 200.0f);
     EXPECT_TRUE (rv.modOn);
     EXPECT_EQ (tailEnergy (rv, 20000), 0.0);
+}
+
+// The tank's modulation clock must keep time for as long as the plug-in runs: a second of
+// samples advances it by one second (a wrap at 100 s taken into account) at 100 s, 1000 s and
+// after 10 hours, and it never drifts from the samples counted.
+TEST (ReverbClock, KeepsTimeForHoursAtEveryRate)
+{
+    struct Case
+    {
+        double rate;
+        double lastCheck; // seconds
+    };
+    const Case cases[] = { { 22050.0, 36000.0 }, { 48000.0, 1000.0 }, { 384000.0, 1000.0 } };
+    for (const Case& c : cases)
+    {
+        Reverb::ModClock clock;
+        clock.prepare (c.rate);
+        const int64_t perSecond = (int64_t) c.rate;
+        int64_t n = 0;
+        float t = 0.0f;
+        for (const double check : { 100.0, 1000.0, 36000.0 })
+        {
+            if (check > c.lastCheck)
+                break;
+            // The second from check - 0.5 s to check + 0.5 s, across a wrap.
+            for (const int64_t from = (int64_t) (check * c.rate) - perSecond / 2; n < from; ++n)
+                t = clock.step();
+            const float t0 = t;
+            const double s0 = clock.seconds();
+            for (int64_t k = 0; k < perSecond; ++k, ++n)
+                t = clock.step();
+            const double s1 = clock.seconds();
+            const double wrapped = s1 < s0 ? Reverb::ModClock::kPeriod : 0.0;
+            EXPECT_NEAR (s1 - s0 + wrapped, 1.0, 1e-9) << c.rate << " Hz at " << check << " s";
+            // As the LFOs see it: within the float steps of the clock's range.
+            EXPECT_NEAR (t - t0 + (float) wrapped, 1.0f, 2e-5f) << c.rate << " Hz at " << check << " s";
+            EXPECT_LT (s1, 1.0) << "wraps at 100 s";
+
+            // No drift from the samples counted: far below 0.001 rad of the 0.83 Hz LFO per day.
+            const long double elapsed = (long double) n / (long double) c.rate;
+            EXPECT_NEAR ((long double) s1, std::fmod (elapsed, 100.0L), 1e-7L) << c.rate << " Hz at " << check << " s";
+        }
+    }
+}
+
+// Both LFOs have whole cycles in 100 s (61 at 0.61 Hz, 83 at 0.83 Hz): across the clock's
+// wrap the modulation steps no further than it does from any sample to the next.
+TEST (ReverbClock, ModulationIsContinuousAcrossTheWrap)
+{
+    for (const double rate : { 22050.0, 48000.0, 192000.0 })
+    {
+        Reverb::ModClock clock;
+        clock.prepare (rate);
+        const int64_t wrapAt = (int64_t) (100.0 * rate);
+        float t = 0.0f;
+        for (int64_t n = 0; n < wrapAt - 200; ++n)
+            t = clock.step();
+        // One sample of the faster LFO at full depth, plus the float steps of its argument near 100 s.
+        const float bound = 5.215044f / (float) rate + 2.0f * 5.215044f * 7.7e-6f;
+        float a = std::sin (3.8327432f * t), b = std::cos (5.215044f * t);
+        bool wrapped = false;
+        for (int k = 0; k < 400; ++k)
+        {
+            const float u = clock.step();
+            wrapped = wrapped || u < t;
+            const float a1 = std::sin (3.8327432f * u), b1 = std::cos (5.215044f * u);
+            ASSERT_LE (std::fabs (a1 - a), bound) << rate << " Hz, t " << t << " -> " << u;
+            ASSERT_LE (std::fabs (b1 - b), bound) << rate << " Hz, t " << t << " -> " << u;
+            t = u;
+            a = a1;
+            b = b1;
+        }
+        EXPECT_TRUE (wrapped) << rate;
+    }
 }
