@@ -1,9 +1,24 @@
 // A saved state from a host: arbitrary bytes, or XML text wrapped in a well-formed binary block so
 // that mutations of a real state reach the parser and the restore. First byte: 0 bytes as given,
-// 1 XML text. Then the state is saved, restored again (our own output must come back the same)
-// and a few blocks are played.
+// 1 XML text. Then the state is saved and restored again (our own output must give back the same
+// parameter values, assignments and loaded preset) and a few blocks are played.
 
 #include "FuzzSupport.h"
+
+namespace
+{
+// What a restore sets: every parameter's value, every MIDI assignment and the loaded preset.
+juce::String restoredSettings (TindermoorProcessor& p)
+{
+    juce::String s;
+    for (auto* param : p.getParameters())
+        s << juce::String (param->getValue(), 9) << ' ';
+    for (const auto* map : { &p.midi.ccMap, &p.midi.noteMap })
+        for (const auto& entry : *map)
+            s << entry.load() << ' ';
+    return s << (p.presets.loadedIsUser ? "user " : "factory ") << p.presets.loaded.name;
+}
+} // namespace
 
 extern "C" int LLVMFuzzerInitialize (int*, char***)
 {
@@ -34,14 +49,14 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
         p.setStateInformation (data, (int) size);
     }
 
-    juce::MemoryBlock saved, again;
+    const auto restored = restoredSettings (p);
+    juce::MemoryBlock saved;
     p.getStateInformation (saved);
     p.setStateInformation (saved.getData(), (int) saved.getSize());
-    p.getStateInformation (again);
-    if (saved != again)
+    if (restoredSettings (p) != restored)
     {
-        std::fprintf (stderr, "a saved state does not restore to itself:\n%s\n%s\n",
-                      saved.toString().toRawUTF8() + 8, again.toString().toRawUTF8() + 8);
+        std::fprintf (stderr, "a saved state does not restore to what it saved:\n%s\n%s\n",
+                      restored.toRawUTF8(), restoredSettings (p).toRawUTF8());
         std::abort();
     }
 
