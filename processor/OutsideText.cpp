@@ -1,5 +1,6 @@
 #include "OutsideText.h"
 
+#include <cfloat>
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -324,6 +325,11 @@ private:
         return true;
     }
 };
+
+bool isDigit (juce::juce_wchar c)
+{
+    return c >= '0' && c <= '9';
+}
 } // namespace
 
 bool isReadableXml (const char* data, size_t size)
@@ -369,4 +375,60 @@ std::unique_ptr<juce::XmlElement> xmlFromFile (const juce::File& file)
     return juce::XmlDocument::parse (juce::String::fromUTF8 (text, (int) size));
 }
 
+std::optional<double> readNumber (const juce::String& text)
+{
+    auto t = text.getCharPointer();
+    while (t.isNotEmpty() && (*t == ' ' || *t == '\t' || *t == '\r' || *t == '\n'))
+        ++t;
+
+    // Measure the number the way JUCE's reader takes it: an exponent without digits is
+    // not part of it.
+    const auto start = t;
+    const bool negative = *t == '-';
+    if (*t == '+' || *t == '-')
+        ++t;
+
+    if ((*t == 'i' || *t == 'I') && (t[1] == 'n' || t[1] == 'N') && (t[2] == 'f' || t[2] == 'F'))
+        return negative ? -FLT_MAX : FLT_MAX;
+
+    int mantissaDigits = 0;
+    while (isDigit (*t))
+        ++t, ++mantissaDigits;
+    if (*t == '.')
+    {
+        ++t;
+        while (isDigit (*t))
+            ++t, ++mantissaDigits;
+    }
+    if (mantissaDigits == 0)
+        return {};
+
+    auto afterMantissa = t;
+    if (*t == 'e' || *t == 'E')
+    {
+        ++t;
+        if (*t == '+' || *t == '-')
+            ++t;
+
+        if (isDigit (*t))
+        {
+            // JUCE accumulates the exponent in an int without a bound.
+            int exponentDigits = 0;
+            while (*t == '0')
+                ++t;
+            while (isDigit (*t))
+                ++t, ++exponentDigits;
+            if (exponentDigits > 4)
+                return {};
+            afterMantissa = t;
+        }
+    }
+
+    const auto length = (int) (afterMantissa.getAddress() - start.getAddress());
+    if (length > maxNumberLength)
+        return {};
+
+    const auto value = juce::String (start, afterMantissa).getDoubleValue();
+    return juce::jlimit ((double) -FLT_MAX, (double) FLT_MAX, value);
+}
 } // namespace outsidetext

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <optional>
 
 // Text that comes from outside (a host's saved state, a preset file someone shared) is
 // checked here before JUCE's XML and number readers see it: those readers hang, read past
@@ -30,4 +31,13 @@ std::unique_ptr<juce::XmlElement> xmlFromBinary (const void* data, int sizeInByt
 // or null when the file cannot be read or its text is refused by isReadableXml.
 std::unique_ptr<juce::XmlElement> xmlFromFile (const juce::File& file);
 
+// The number at the start of a text (after white space), as JUCE's reader reads it: an
+// optional sign, decimal digits with an optional point and an optional exponent ("0.5",
+// "-12", "1.0e-05"; "120 BPM" reads 120), or an infinity ("inf", "Infinite"). Empty when
+// the text starts with no such number ("nan", "LP 25%"), or when the number is longer than
+// `maxNumberLength` characters or its exponent beyond +-9999. Values beyond the float range,
+// infinities included, are limited to it, so every result converts to a finite float.
+std::optional<double> readNumber (const juce::String& text);
+
+constexpr int maxNumberLength = 64;
 } // namespace outsidetext

@@ -1,13 +1,18 @@
 #include "PluginProcessor.h"
 
+#include "OutsideText.h"
+
 #include <cmath>
 
 namespace
 {
-// Nearest integer, ties to the even neighbour (the default rounding mode).
+// Nearest integer, ties to the even neighbour (the default rounding mode). A host may ask
+// for the text of any value, NaN included, and those must not reach the int conversion.
 int nearest (float x)
 {
-    return (int) std::nearbyint (x);
+    if (std::isnan (x))
+        return 0;
+    return (int) std::nearbyint (juce::jlimit (-1.0e6f, 1.0e6f, x));
 }
 
 juce::String pct (float value, int)
@@ -34,6 +39,14 @@ juce::String pitchValueText (float value, int)
     const int n = nearest (value);
     return (n > 0 ? "+" : "") + juce::String (n) + juce::String (juce::CharPointer_UTF8 (" \xc2\xb7 "))
            + pitchText (n);
+}
+
+// Typed text in the parameter's own units: its leading number, read only once checked
+// ("nan" and text without a number read as 0, "inf" as the largest float; the parameter's
+// range then limits both).
+float numberFromText (const juce::String& text)
+{
+    return (float) outsidetext::readNumber (text).value_or (0.0);
 }
 
 float pitchFromText (const juce::String& text)
@@ -82,13 +95,6 @@ juce::ParameterID pid (const char* id)
     return { id, 1 };
 }
 
-ParamPtr percentParam (const char* id, const char* name, float defaultValue)
-{
-    return std::make_unique<juce::AudioParameterFloat> (
-        pid (id), name, juce::NormalisableRange<float> (0.0f, 1.0f, 0.0f, 1.0f), defaultValue,
-        juce::AudioParameterFloatAttributes().withStringFromValueFunction (pct));
-}
-
 ParamPtr switchParam (const char* id, const char* name, bool defaultValue)
 {
     return std::make_unique<juce::AudioParameterBool> (pid (id), name, defaultValue);
@@ -97,7 +103,15 @@ ParamPtr switchParam (const char* id, const char* name, bool defaultValue)
 ParamPtr floatParam (const char* id, const char* name, juce::NormalisableRange<float> range, float defaultValue,
                      juce::AudioParameterFloatAttributes attributes)
 {
+    if (attributes.getValueFromStringFunction() == nullptr)
+        attributes = attributes.withValueFromStringFunction (numberFromText);
     return std::make_unique<juce::AudioParameterFloat> (pid (id), name, range, defaultValue, attributes);
+}
+
+ParamPtr percentParam (const char* id, const char* name, float defaultValue)
+{
+    return floatParam (id, name, juce::NormalisableRange<float> (0.0f, 1.0f, 0.0f, 1.0f), defaultValue,
+                       juce::AudioParameterFloatAttributes().withStringFromValueFunction (pct));
 }
 
 ParamPtr choiceParam (const char* id, const char* name, const juce::StringArray& choices, int defaultIndex)
@@ -158,31 +172,31 @@ TindermoorProcessor::TindermoorProcessor()
       apvts (*this, nullptr, juce::Identifier ("TINDERMOOR"), createLayout()),
       presets (apvts)
 {
-    mixValue = apvts.getRawParameterValue ("mix");
-    tempoValue = apvts.getRawParameterValue ("tempo");
-    divisionValue = apvts.getRawParameterValue ("division");
-    syncValue = apvts.getRawParameterValue ("sync");
-    pitchValue = apvts.getRawParameterValue ("pitch");
-    sustainValue = apvts.getRawParameterValue ("sustain");
-    freezeValue = apvts.getRawParameterValue ("freeze");
-    reverseValue = apvts.getRawParameterValue ("reverse");
-    glitchValue = apvts.getRawParameterValue ("glitch");
-    dimensionValue = apvts.getRawParameterValue ("dimension");
-    lofiValue = apvts.getRawParameterValue ("lofi");
-    downsampleValue = apvts.getRawParameterValue ("downsample");
-    smearValue = apvts.getRawParameterValue ("smear");
-    filterValue = apvts.getRawParameterValue ("filter");
-    reverbValue = apvts.getRawParameterValue ("reverb");
-    spreadValue = apvts.getRawParameterValue ("spread");
-    lofiModValue = apvts.getRawParameterValue ("lofiMod");
-    decayValue = apvts.getRawParameterValue ("decay");
-    inFxValue = apvts.getRawParameterValue ("inFx");
-    tiltValue = apvts.getRawParameterValue ("tilt");
-    satDriveValue = apvts.getRawParameterValue ("satDrive");
-    inModeValue = apvts.getRawParameterValue ("inMode");
-    outModeValue = apvts.getRawParameterValue ("outMode");
-    reverbLowCutValue = apvts.getRawParameterValue ("reverbLowCut");
-    reverbModValue = apvts.getRawParameterValue ("reverbMod");
+    mixValue = rawValue ("mix");
+    tempoValue = rawValue ("tempo");
+    divisionValue = rawValue ("division");
+    syncValue = rawValue ("sync");
+    pitchValue = rawValue ("pitch");
+    sustainValue = rawValue ("sustain");
+    freezeValue = rawValue ("freeze");
+    reverseValue = rawValue ("reverse");
+    glitchValue = rawValue ("glitch");
+    dimensionValue = rawValue ("dimension");
+    lofiValue = rawValue ("lofi");
+    downsampleValue = rawValue ("downsample");
+    smearValue = rawValue ("smear");
+    filterValue = rawValue ("filter");
+    reverbValue = rawValue ("reverb");
+    spreadValue = rawValue ("spread");
+    lofiModValue = rawValue ("lofiMod");
+    decayValue = rawValue ("decay");
+    inFxValue = rawValue ("inFx");
+    tiltValue = rawValue ("tilt");
+    satDriveValue = rawValue ("satDrive");
+    inModeValue = rawValue ("inMode");
+    outModeValue = rawValue ("outMode");
+    reverbLowCutValue = rawValue ("reverbLowCut");
+    reverbModValue = rawValue ("reverbMod");
 
     struct Registration
     {
@@ -221,4 +235,14 @@ TindermoorProcessor::TindermoorProcessor()
 
     for (const auto& t : targets)
         midi.addTarget (apvts, t.id, t.label, t.kind);
+
+    // A MIDI tap runs on the audio thread: the interval list (at most five while the oldest is
+    // dropped) never grows there.
+    tapIntervals.ensureStorageAllocated (5);
+}
+
+TindermoorProcessor::RawValue TindermoorProcessor::rawValue (const char* paramId)
+{
+    auto* p = apvts.getParameter (paramId);
+    return { apvts.getRawParameterValue (paramId), p->convertFrom0to1 (p->getDefaultValue()) };
 }

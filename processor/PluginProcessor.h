@@ -7,6 +7,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <atomic>
+#include <cmath>
 
 class TindermoorProcessor : public juce::AudioProcessor
 {
@@ -57,36 +58,52 @@ public:
     float inputPeak[2] { 0.0f, 0.0f };
     int monoSide = -1;
 
-    std::atomic<float>* mixValue = nullptr;
-    std::atomic<float>* tempoValue = nullptr;
-    std::atomic<float>* divisionValue = nullptr;
-    std::atomic<float>* syncValue = nullptr;
-    std::atomic<float>* pitchValue = nullptr;
-    std::atomic<float>* sustainValue = nullptr;
-    std::atomic<float>* freezeValue = nullptr;
-    std::atomic<float>* reverseValue = nullptr;
-    std::atomic<float>* glitchValue = nullptr;
-    std::atomic<float>* dimensionValue = nullptr;
-    std::atomic<float>* lofiValue = nullptr;
-    std::atomic<float>* downsampleValue = nullptr;
-    std::atomic<float>* smearValue = nullptr;
-    std::atomic<float>* filterValue = nullptr;
-    std::atomic<float>* reverbValue = nullptr;
-    std::atomic<float>* spreadValue = nullptr;
-    std::atomic<float>* lofiModValue = nullptr;
-    std::atomic<float>* decayValue = nullptr;
-    std::atomic<float>* inFxValue = nullptr;
-    std::atomic<float>* tiltValue = nullptr;
-    std::atomic<float>* satDriveValue = nullptr;
-    std::atomic<float>* inModeValue = nullptr;
-    std::atomic<float>* outModeValue = nullptr;
-    std::atomic<float>* reverbLowCutValue = nullptr;
-    std::atomic<float>* reverbModValue = nullptr;
+    // A parameter's raw value as the audio thread reads it. JUCE's range clamps let a NaN
+    // from a host through, so NaN reads as the parameter's default.
+    struct RawValue
+    {
+        std::atomic<float>* value = nullptr;
+        float fallback = 0.0f;
+
+        float load() const noexcept
+        {
+            const float v = value->load();
+            return std::isnan (v) ? fallback : v;
+        }
+    };
+
+    RawValue mixValue;
+    RawValue tempoValue;
+    RawValue divisionValue;
+    RawValue syncValue;
+    RawValue pitchValue;
+    RawValue sustainValue;
+    RawValue freezeValue;
+    RawValue reverseValue;
+    RawValue glitchValue;
+    RawValue dimensionValue;
+    RawValue lofiValue;
+    RawValue downsampleValue;
+    RawValue smearValue;
+    RawValue filterValue;
+    RawValue reverbValue;
+    RawValue spreadValue;
+    RawValue lofiModValue;
+    RawValue decayValue;
+    RawValue inFxValue;
+    RawValue tiltValue;
+    RawValue satDriveValue;
+    RawValue inModeValue;
+    RawValue outModeValue;
+    RawValue reverbLowCutValue;
+    RawValue reverbModValue;
 
     double lastTapMs = 0.0;
     juce::Array<double> tapIntervals;
     juce::SpinLock tapLock;
 
 private:
+    RawValue rawValue (const char* paramId);
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TindermoorProcessor)
 };

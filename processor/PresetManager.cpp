@@ -293,9 +293,9 @@ bool PresetManager::readFile (const juce::File& file, Preset& preset) const
         if (p == nullptr || ! isCarried (id))
             continue;
 
-        auto value = (float) e->getDoubleAttribute ("value", 0.0);
-        if (std::isnan (value))
-            value = 0.0f; // "nan" would pass every bound and reach the engine
+        // A missing value, or one that is no number ("nan" would pass every bound and reach
+        // the engine), reads as 0.
+        const auto value = (float) outsidetext::readNumber (e->getStringAttribute ("value")).value_or (0.0);
         const auto& range = p->getNormalisableRange();
         preset.values[id] = value < range.start ? range.start : (value > range.end ? range.end : value);
     }

@@ -3,6 +3,26 @@
 #include <algorithm>
 #include <cmath>
 
+namespace
+{
+// A tempo or position outside what any host offers (NaN, infinities, zero, negative tempos,
+// absurd values) counts as not reported. Real host tempos pass unchanged, also those the
+// engine limits to its own 20..400 BPM.
+constexpr double lowestHostBpm = 1.0;
+constexpr double highestHostBpm = 1000.0;
+constexpr double furthestHostPpq = 1.0e9; // quarter notes, about 16 years at 120 BPM
+
+bool isHostTempo (double bpm)
+{
+    return bpm >= lowestHostBpm && bpm <= highestHostBpm; // false for NaN too
+}
+
+bool isHostPosition (double ppq)
+{
+    return std::abs (ppq) <= furthestHostPpq;
+}
+} // namespace
+
 TindermoorProcessor::~TindermoorProcessor() = default;
 
 const juce::String TindermoorProcessor::getName() const { return "Tindermoor"; }
@@ -40,13 +60,13 @@ void TindermoorProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::
     }
 
     // Tempo and grid: the host's when Host Sync is on and it reports them.
-    const float knobBpm = tempoValue->load();
+    const float knobBpm = tempoValue.load();
     float bpm = knobBpm;
     bool hostSync = false, hostPlaying = false;
     double ppq = 0.0;
     int sync = 0;
 
-    if (syncValue->load() > 0.5f)
+    if (syncValue.load() > 0.5f)
     {
         sync = 2;
 
@@ -56,15 +76,16 @@ void TindermoorProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::
             {
                 const auto hostBpm = position->getBpm();
                 const auto hostPpq = position->getPpqPosition();
+                const bool hasPpq = hostPpq.hasValue() && isHostPosition (*hostPpq);
 
-                if (hostPpq.hasValue())
+                if (hasPpq)
                     ppq = *hostPpq;
 
-                if (hostBpm.hasValue())
+                if (hostBpm.hasValue() && isHostTempo (*hostBpm))
                 {
                     bpm = (float) *hostBpm;
                     hostSync = true;
-                    hostPlaying = hostPpq.hasValue() && position->getIsPlaying();
+                    hostPlaying = hasPpq && position->getIsPlaying();
                     sync = hostPlaying ? 3 : 1;
                 }
             }
@@ -74,31 +95,31 @@ void TindermoorProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::
     effectiveBpm.store (bpm);
     syncState.store (sync);
 
-    params.mix = mixValue->load();
+    params.mix = mixValue.load();
     params.tempoBpm = bpm;
-    params.division = (int32_t) divisionValue->load();
-    params.pitch = pitchValue->load();
+    params.division = (int32_t) divisionValue.load();
+    params.pitch = pitchValue.load();
     params.pitchSnap = true;
-    params.sustain = sustainValue->load();
-    params.freeze = freezeValue->load() > 0.5f;
-    params.reverse = reverseValue->load() > 0.5f;
-    params.glitch = glitchValue->load();
-    params.dimension = dimensionValue->load();
-    params.lofi = lofiValue->load();
-    params.downsample = downsampleValue->load();
-    params.smear = smearValue->load();
-    params.filter = filterValue->load();
-    params.reverb = reverbValue->load();
-    params.satDrive = satDriveValue->load();
+    params.sustain = sustainValue.load();
+    params.freeze = freezeValue.load() > 0.5f;
+    params.reverse = reverseValue.load() > 0.5f;
+    params.glitch = glitchValue.load();
+    params.dimension = dimensionValue.load();
+    params.lofi = lofiValue.load();
+    params.downsample = downsampleValue.load();
+    params.smear = smearValue.load();
+    params.filter = filterValue.load();
+    params.reverb = reverbValue.load();
+    params.satDrive = satDriveValue.load();
     params.satBias = 0.5f;
     params.autoThreshold = true;
-    params.spread = spreadValue->load();
-    params.lofiMod = lofiModValue->load();
-    params.decay = decayValue->load();
-    params.reverbLowCut = reverbLowCutValue->load();
-    params.reverbMod = reverbModValue->load() > 0.5f;
-    params.inFx = inFxValue->load() > 0.5f;
-    params.tilt = tiltValue->load() > 0.5f;
+    params.spread = spreadValue.load();
+    params.lofiMod = lofiModValue.load();
+    params.decay = decayValue.load();
+    params.reverbLowCut = reverbLowCutValue.load();
+    params.reverbMod = reverbModValue.load() > 0.5f;
+    params.inFx = inFxValue.load() > 0.5f;
+    params.tilt = tiltValue.load() > 0.5f;
     params.hostSync = hostSync;
     params.hostPlaying = hostPlaying;
     params.ppqPosition = ppq;
@@ -143,7 +164,7 @@ void TindermoorProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::
             }
         }
 
-        if (inModeValue->load() >= 0.5f)
+        if (inModeValue.load() >= 0.5f)
         {
             std::copy (in0, in0 + n, L);
             std::copy (in1, in1 + n, R);
@@ -174,7 +195,7 @@ void TindermoorProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::
 
     engine.process (L, R, n);
 
-    if (outModeValue->load() < 0.5f)
+    if (outModeValue.load() < 0.5f)
         for (int i = 0; i < n; ++i)
             L[i] = R[i] = (L[i] + R[i]) * 0.5f;
 
@@ -207,7 +228,8 @@ bool TindermoorProcessor::hasEditor() const { return false; }
 int TindermoorProcessor::getNumPrograms() { return 1; }
 int TindermoorProcessor::getCurrentProgram() { return 0; }
 void TindermoorProcessor::setCurrentProgram (int) {}
-const juce::String TindermoorProcessor::getProgramName (int) { return {}; }
+// Hosts list the one program, and a nameless one fails the VST3 validator.
+const juce::String TindermoorProcessor::getProgramName (int) { return getName(); }
 void TindermoorProcessor::changeProgramName (int, const juce::String&) {}
 
 bool TindermoorProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const

@@ -13,20 +13,45 @@ const juce::Identifier targetId { "target" };
 const juce::Identifier paramType { "PARAM" };
 const juce::Identifier valueId { "value" };
 
-// A value that reads as NaN would pass every range clamp and reach the engine; such a
-// parameter is treated as having no value, so it returns to its default.
-void dropUnreadableValues (juce::ValueTree& tree)
+// Only checked number text reaches the parameters: JUCE's own reader overflows on huge
+// exponents, and "nan" would pass every range clamp and reach the engine. A value that does
+// not read as a number counts as missing, so its parameter returns to its default.
+void readValues (juce::ValueTree& tree)
 {
     for (auto child : tree)
-        if (child.hasType (paramType) && child.hasProperty (valueId)
-            && std::isnan (child[valueId].toString().getDoubleValue()))
+    {
+        if (! child.hasType (paramType) || ! child.hasProperty (valueId))
+            continue;
+
+        if (const auto value = outsidetext::readNumber (child[valueId].toString()))
+            child.setProperty (valueId, *value, nullptr);
+        else
             child.removeProperty (valueId, nullptr);
+    }
+}
+
+// A host can leave a parameter at NaN (JUCE's range clamps let it through); the saved state
+// carries the parameter's default instead, so no session stores a value that cannot be read.
+void replaceNanValues (juce::ValueTree& state, juce::AudioProcessorValueTreeState& apvts)
+{
+    for (auto child : state)
+    {
+        if (! child.hasType (paramType) || ! child[valueId].isDouble()
+            || ! std::isnan ((double) child[valueId]))
+            continue;
+
+        if (auto* p = apvts.getParameter (child["id"].toString()))
+            child.setProperty (valueId, p->convertFrom0to1 (p->getDefaultValue()), nullptr);
+        else
+            child.removeProperty (valueId, nullptr);
+    }
 }
 } // namespace
 
 void TindermoorProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
     auto state = apvts.copyState();
+    replaceNanValues (state, apvts);
     midi.writeTo (state);
 
     if (auto xml = state.createXml())
@@ -51,7 +76,7 @@ void TindermoorProcessor::setStateInformation (const void* data, int sizeInBytes
     if (map.isValid())
         tree.removeChild (map, nullptr);
 
-    dropUnreadableValues (tree);
+    readValues (tree);
     apvts.replaceState (tree);
     presets.restoreFromState();
 }

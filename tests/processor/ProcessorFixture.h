@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <unistd.h>
 #include <memory>
 #include <vector>
 
@@ -22,8 +23,10 @@ public:
             hadHome = true;
             oldHome = old;
         }
+        // The process id keeps test processes that run side by side out of each other's
+        // folders; the name alone would be the same in every process.
         home = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                   .getNonexistentChildFile ("tindermoor_home_", "", false);
+                   .getNonexistentChildFile ("tindermoor_home_" + juce::String ((int) ::getpid()) + "_", "", false);
         home.createDirectory();
         ::setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
     }
@@ -42,6 +45,53 @@ public:
 private:
     bool hadHome = false;
     juce::String oldHome;
+};
+
+// A processor with a chosen bus layout, prepared the way a wrapper prepares it.
+struct Rig
+{
+    explicit Rig (int ins = 1, int outs = 2, int block = 512, double rate = 48000.0)
+    {
+        juce::AudioProcessor::BusesLayout layout;
+        layout.inputBuses.add (ins == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo());
+        layout.outputBuses.add (outs == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo());
+        EXPECT_TRUE (p.setBusesLayout (layout));
+        p.setRateAndBufferSizeDetails (rate, block);
+        p.prepareToPlay (rate, block);
+    }
+
+    void run (juce::AudioBuffer<float>& buffer)
+    {
+        juce::MidiBuffer midi;
+        p.processBlock (buffer, midi);
+    }
+
+    // The last n samples the engine wrote into its input history: what the routing fed it.
+    std::vector<float> history (int channel, int n) const
+    {
+        const auto& ring = channel == 0 ? p.engine.historyL : p.engine.historyR;
+        std::vector<float> out ((size_t) n);
+        for (int i = 0; i < n; ++i)
+        {
+            const int64_t pos = p.engine.writeCount - n + i;
+            out[(size_t) i] = ring[(size_t) (pos % p.engine.historyLen)];
+        }
+        return out;
+    }
+
+    TindermoorProcessor p;
+};
+
+struct TestPlayHead : juce::AudioPlayHead
+{
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        ++calls;
+        return position;
+    }
+
+    juce::Optional<PositionInfo> position;
+    mutable int calls = 0;
 };
 
 // Records every change gesture and value change of the processor's parameters.

@@ -2,6 +2,7 @@
 // text and play-head values. Each refused input must leave the processor as it was.
 #include "ProcessorFixture.h"
 
+#include "AllocCounter.h"
 #include "processor/OutsideText.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +16,9 @@ using namespace testsupport;
 
 namespace
 {
+constexpr double notANumber = std::numeric_limits<double>::quiet_NaN();
+constexpr double inf = std::numeric_limits<double>::infinity();
+
 std::string repeat (const std::string& s, int n)
 {
     std::string out;
@@ -135,6 +139,28 @@ void makeBusy (TindermoorProcessor& p)
     p.midi.noteMap[36].store (targetIndex (p, "tap"));
 }
 
+// Blocks of silence with a strike in every tenth, so slices are captured and voices play;
+// true when every output sample stays finite.
+bool strikesStayFinite (Rig& rig, int blocks, int blockSize)
+{
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    bool finite = true;
+    for (int b = 0; b < blocks; ++b)
+    {
+        for (int i = 0; i < blockSize; ++i)
+        {
+            const float s = b % 10 == 5 && i < 240 ? 0.8f * std::sin (0.2f * (float) i) : 0.0f;
+            buffer.setSample (0, i, s);
+            buffer.setSample (1, i, -s);
+        }
+        rig.run (buffer);
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < blockSize; ++i)
+                finite &= std::isfinite (buffer.getSample (c, i));
+    }
+    return finite;
+}
+
 class OutsideInputTest : public ::testing::Test
 {
 protected:
@@ -244,4 +270,224 @@ TEST_F (OutsideInputTest, WhatWeWriteIsAlwaysReadable)
         ASSERT_TRUE (p.presets.saveUser ("Copy " + juce::String (i)));
         EXPECT_TRUE (p.presets.loadUser ("Copy " + juce::String (i))) << i;
     }
+}
+
+TEST (OutsideNumbers, ReadsPlainNumbersAndRefusesTheRest)
+{
+    const struct
+    {
+        const char* text;
+        std::optional<double> value;
+    } cases[] = {
+        { "0.5", 0.5 },       { "-12", -12.0 },         { "+7", 7.0 },          { "1.0e-05", 1.0e-5 },
+        { "  97.3", 97.3 },   { "120 BPM", 120.0 },     { "50%", 50.0 },        { ".25", 0.25 },
+        { "5.", 5.0 },        { "2e", 2.0 },            { "1e0000003", 1000.0 }, { "1E+2", 100.0 },
+        { "1e400", FLT_MAX }, { "-1e39", -FLT_MAX },    { "inf", FLT_MAX },     { "-Infinite", -FLT_MAX },
+        { "nan", {} },        { "-NaN", {} },           { "abc", {} },          { "", {} },
+        { ".", {} },          { "-", {} },              { "LP 25%", {} },       { "1e99999", {} },
+        { "1e99999999999", {} }, { "1e-2147483649", {} },
+        // 64 characters are read (JUCE keeps 18 digits, so this one is 0); 65 are not.
+        { "0.00000000000000000000000000000000000000000000000000000000000001", 0.0 },
+        { "0.000000000000000000000000000000000000000000000000000000000000001", {} },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (outsidetext::readNumber (c.text), c.value) << c.text;
+}
+
+TEST_F (OutsideInputTest, NumberTextInStatesAndPresetFiles)
+{
+    // An unreadable state value returns its parameter to the default; a preset value reads
+    // as 0, then limited to the range.
+    const char* unreadable[] = { "1e99999999999", "nan", "abc" };
+    for (const char* text : unreadable)
+    {
+        setValue (p, "tempo", 150.0f);
+        const std::string state = std::string ("<TINDERMOOR><PARAM id=\"tempo\" value=\"") + text
+                                  + "\"/><PARAM id=\"mix\" value=\"0.25\"/><PARAM id=\"bogus\" value=\"" + text
+                                  + "\"/></TINDERMOOR>";
+        const auto block = binaryOf (state);
+        p.setStateInformation (block.getData(), (int) block.getSize());
+        EXPECT_FLOAT_EQ (valueOf (p, "tempo"), 100.0f) << text;
+        EXPECT_FLOAT_EQ (valueOf (p, "mix"), 0.25f) << text;
+        EXPECT_TRUE (readable (textOf (save (p)))) << text;
+
+        ASSERT_TRUE (presetFile ("Num").replaceWithText (
+            juce::String ("<TINDERMOOR_PRESET><PARAM id=\"tempo\" value=\"") + text + "\"/></TINDERMOOR_PRESET>"));
+        PresetManager::Preset read;
+        ASSERT_TRUE (p.presets.readFile (presetFile ("Num"), read)) << text;
+        EXPECT_EQ (read.values.at ("tempo"), 40.0f) << text;
+    }
+
+    // Huge but readable values are limited to the range.
+    const auto block = binaryOf ("<TINDERMOOR><PARAM id=\"tempo\" value=\"1e400\"/><PARAM id=\"filter\" "
+                                 "value=\"-1e30\"/></TINDERMOOR>");
+    p.setStateInformation (block.getData(), (int) block.getSize());
+    EXPECT_FLOAT_EQ (valueOf (p, "tempo"), 240.0f);
+    EXPECT_FLOAT_EQ (valueOf (p, "filter"), -1.0f);
+}
+
+TEST_F (OutsideInputTest, HostParameterValuesReachTheEngineFiniteAndInRange)
+{
+    Rig rig (2, 2, 256);
+    auto& q = rig.p;
+    for (const char* id : { "reverb", "glitch", "dimension", "smear" })
+        setValue (q, id, 0.6f);
+
+    for (float sent : { (float) notANumber, (float) inf, (float) -inf, 1.5f, -0.5f, 1.0e30f })
+    {
+        // As a host's wrapper sets them: straight into the parameter, then the listeners.
+        for (auto* param : q.getParameters())
+        {
+            param->setValue (sent);
+            param->sendValueChangedMessageToListeners (sent);
+        }
+
+        EXPECT_TRUE (strikesStayFinite (rig, 40, 256)) << sent;
+
+        const auto& e = q.engine.params;
+        for (float v : { e.mix, e.sustain, e.glitch, e.dimension, e.lofi, e.downsample, e.smear, e.reverb,
+                         e.spread, e.lofiMod, e.decay, e.satDrive })
+            EXPECT_TRUE (v >= 0.0f && v <= 1.0f) << sent << " " << v;
+        EXPECT_TRUE (e.filter >= -1.0f && e.filter <= 1.0f) << sent;
+        EXPECT_TRUE (e.pitch >= -24.0f && e.pitch <= 24.0f) << sent;
+        EXPECT_TRUE (e.tempoBpm >= 40.0f && e.tempoBpm <= 240.0f) << sent;
+        EXPECT_TRUE (e.reverbLowCut >= 10.0f && e.reverbLowCut <= 1000.0f) << sent;
+        EXPECT_TRUE (e.division >= 0 && e.division <= 4) << sent;
+
+        // The saved state carries readable numbers only, and restores.
+        const auto state = save (q);
+        const auto text = textOf (state);
+        EXPECT_EQ (juce::String (text).indexOfIgnoreCase ("nan"), -1) << sent;
+        EXPECT_TRUE (readable (text)) << sent;
+        TindermoorProcessor restored;
+        restored.setStateInformation (state.getData(), (int) state.getSize());
+        for (auto* param : restored.getParameters())
+            EXPECT_TRUE (std::isfinite (param->getValue())) << sent;
+    }
+}
+
+TEST (OutsideText, TypedTextLandsInsideTheRange)
+{
+    TindermoorProcessor p;
+    const char* typed[] = { "nan", "-nan", "inf", "-inf", "1e99999999999", "1e400", "-1e400", "Infinite" };
+
+    for (auto* param : p.getParameters())
+    {
+        for (const char* text : typed)
+        {
+            const float v = param->getValueForText (text);
+            EXPECT_TRUE (v >= 0.0f && v <= 1.0f) << param->getName (40) << " " << text << " " << v;
+        }
+        // Any value the host asks the text of, NaN included, has one (choices are the
+        // framework's own texts).
+        if (dynamic_cast<juce::AudioParameterFloat*> (param) != nullptr)
+            for (float v : { (float) notANumber, (float) inf, (float) -inf, 2.0f })
+                EXPECT_TRUE (param->getText (v, 40).isNotEmpty()) << param->getName (40);
+    }
+
+    // "nan" is text without a number: 0 in the parameter's units, then its range.
+    EXPECT_FLOAT_EQ (param (p, "mix").getValueForText ("nan"), 0.0f);
+    EXPECT_FLOAT_EQ (param (p, "tempo").getValueForText ("nan"), 0.0f);
+    EXPECT_FLOAT_EQ (param (p, "filter").getValueForText ("nan"), 0.5f);
+    EXPECT_FLOAT_EQ (param (p, "mix").getValueForText ("inf"), 1.0f);
+    EXPECT_FLOAT_EQ (param (p, "mix").getValueForText ("-inf"), 0.0f);
+}
+
+TEST (OutsidePlayHead, TempoAndPositionAHostCannotGiveCountAsNotReported)
+{
+    const struct
+    {
+        double bpm, ppq;
+        bool tempoUsed, positionUsed;
+    } rows[] = {
+        // Real host values pass unchanged, also those the engine limits itself.
+        { 120.0, 4.0, true, true },
+        { 97.123456789, -4.0, true, true },
+        { 10.0, 0.0, true, true },
+        { 1.0, 12345.678, true, true },
+        { 1000.0, 1.0e9, true, true },
+        { 999.5, -1.0e9, true, true },
+        // Tempos no host gives.
+        { notANumber, 4.0, false, true },
+        { inf, 4.0, false, true },
+        { -inf, 4.0, false, true },
+        { 0.0, 4.0, false, true },
+        { -120.0, 4.0, false, true },
+        { 1.0e9, 4.0, false, true },
+        { 1.0e-300, 4.0, false, true },
+        { 0.99, 4.0, false, true },
+        { 1000.1, 4.0, false, true },
+        // Positions no host gives.
+        { 120.0, notANumber, true, false },
+        { 120.0, inf, true, false },
+        { 120.0, -inf, true, false },
+        { 120.0, 1.0e300, true, false },
+        { 120.0, -1.0e10, true, false },
+        { notANumber, notANumber, false, false },
+    };
+
+    for (const auto& row : rows)
+    {
+        Rig rig (1, 2, 480);
+        auto& p = rig.p;
+        setValue (p, "sync", 1.0f);
+        setValue (p, "tempo", 133.3f);
+        setValue (p, "glitch", 0.5f);
+        setValue (p, "division", 0.0f);
+
+        TestPlayHead head;
+        juce::AudioPlayHead::PositionInfo info;
+        info.setBpm (row.bpm);
+        info.setPpqPosition (row.ppq);
+        info.setIsPlaying (true);
+        head.position = info;
+        p.setPlayHead (&head);
+
+        // Voices wait for and start on the grid.
+        const bool finite = strikesStayFinite (rig, 150, 480);
+
+        const auto what = juce::String (row.bpm) + " BPM at " + juce::String (row.ppq);
+        const auto& e = p.engine.params;
+        EXPECT_TRUE (finite) << what;
+        EXPECT_EQ (e.hostSync, row.tempoUsed) << what;
+        EXPECT_EQ (e.hostPlaying, row.tempoUsed && row.positionUsed) << what;
+        EXPECT_EQ (p.syncState.load(), ! row.tempoUsed ? 2 : row.positionUsed ? 3 : 1) << what;
+        EXPECT_EQ (e.tempoBpm, row.tempoUsed ? (float) row.bpm : valueOf (p, "tempo")) << what;
+        EXPECT_EQ (p.effectiveBpm.load(), e.tempoBpm) << what;
+        EXPECT_EQ (e.ppqPosition, row.positionUsed ? row.ppq : 0.0) << what;
+        EXPECT_TRUE (std::isfinite (p.engine.gridPhase) && std::isfinite (p.engine.gridPeriod)) << what;
+        p.setPlayHead (nullptr);
+    }
+}
+
+TEST (OutsideMidi, ALearnedTapAllocatesNothingOnTheAudioThread)
+{
+    Rig rig (1, 2, 256);
+    auto& p = rig.p;
+    p.midi.noteMap[36].store (targetIndex (p, "tap"));
+
+    juce::AudioBuffer<float> buffer (2, 256);
+    buffer.clear();
+    juce::MidiBuffer midi;
+    midi.ensureSize (64);
+    size_t allocations = 0;
+
+    // The interval list grows through malloc, which the counter does not see: its storage
+    // must be in place before the first tap and stay where it is.
+    const double* storage = p.tapIntervals.getRawDataPointer();
+    ASSERT_NE (storage, nullptr);
+
+    // Six accepted taps: the interval list fills up and drops its oldest entries.
+    for (int tap = 0; tap < 7; ++tap)
+    {
+        p.lastTapMs = juce::Time::getMillisecondCounterHiRes() - 500.0;
+        midi.addEvent (juce::MidiMessage::noteOn (1, 36, (juce::uint8) 100), 0);
+        AllocationScope scope;
+        p.processBlock (buffer, midi);
+        allocations += scope.count();
+    }
+    EXPECT_EQ (allocations, 0u);
+    EXPECT_EQ (p.tapIntervals.getRawDataPointer(), storage);
+    EXPECT_EQ (p.tapIntervals.size(), 4);
+    EXPECT_NEAR (valueOf (p, "tempo"), 120.0f, 0.15f);
 }

@@ -14,41 +14,6 @@ namespace
 {
 using Set = juce::AudioChannelSet;
 
-// A processor with a chosen bus layout, prepared the way a wrapper prepares it.
-struct Rig
-{
-    explicit Rig (int ins = 1, int outs = 2, int block = 512, double rate = 48000.0)
-    {
-        juce::AudioProcessor::BusesLayout layout;
-        layout.inputBuses.add (ins == 1 ? Set::mono() : Set::stereo());
-        layout.outputBuses.add (outs == 1 ? Set::mono() : Set::stereo());
-        EXPECT_TRUE (p.setBusesLayout (layout));
-        p.setRateAndBufferSizeDetails (rate, block);
-        p.prepareToPlay (rate, block);
-    }
-
-    void run (juce::AudioBuffer<float>& buffer)
-    {
-        juce::MidiBuffer midi;
-        p.processBlock (buffer, midi);
-    }
-
-    // The last n samples the engine wrote into its input history: what the routing fed it.
-    std::vector<float> history (int channel, int n) const
-    {
-        const auto& ring = channel == 0 ? p.engine.historyL : p.engine.historyR;
-        std::vector<float> out ((size_t) n);
-        for (int i = 0; i < n; ++i)
-        {
-            const int64_t pos = p.engine.writeCount - n + i;
-            out[(size_t) i] = ring[(size_t) (pos % p.engine.historyLen)];
-        }
-        return out;
-    }
-
-    TindermoorProcessor p;
-};
-
 // A square wave of the given level: every sample's magnitude is exactly the level.
 void fillSquare (juce::AudioBuffer<float>& buffer, int channel, float level, float sign = 1.0f)
 {
@@ -61,18 +26,6 @@ std::vector<float> channelOf (const juce::AudioBuffer<float>& buffer, int channe
     const float* d = buffer.getReadPointer (channel);
     return { d, d + buffer.getNumSamples() };
 }
-
-struct TestPlayHead : juce::AudioPlayHead
-{
-    juce::Optional<PositionInfo> getPosition() const override
-    {
-        ++calls;
-        return position;
-    }
-
-    juce::Optional<PositionInfo> position;
-    mutable int calls = 0;
-};
 } // namespace
 
 TEST (ProcessorFixedAnswers, ReportWhatTheHostAsks)
@@ -87,15 +40,16 @@ TEST (ProcessorFixedAnswers, ReportWhatTheHostAsks)
     EXPECT_EQ (p.createEditor(), nullptr);
     EXPECT_EQ (p.getLatencySamples(), 0);
 
-    // One unnamed program, whatever preset is loaded.
+    // One program named after the product (a host's program list wants a name), whatever
+    // preset is loaded.
     p.presets.loadFactory (6);
     EXPECT_EQ (p.getNumPrograms(), 1);
     EXPECT_EQ (p.getCurrentProgram(), 0);
-    EXPECT_EQ (p.getProgramName (0), "");
+    EXPECT_EQ (p.getProgramName (0), "Tindermoor");
     p.setCurrentProgram (3);
     p.changeProgramName (0, "Renamed");
     EXPECT_EQ (p.getCurrentProgram(), 0);
-    EXPECT_EQ (p.getProgramName (0), "");
+    EXPECT_EQ (p.getProgramName (0), "Tindermoor");
 }
 
 TEST (ProcessorBuses, DefaultsAreMonoInStereoOutAndOnlyMonoOrStereoIsAccepted)
