@@ -55,11 +55,11 @@ void runStage (benchmark::State& state, F&& f)
     setPerSample (state);
 }
 
-// Stages with a block form run a chunk at a time in the engine, and so here.
-void BM_TransistorStage (benchmark::State& state)
+// Stages with a block form run a chunk at a time in the engine, and so here: f takes the two
+// channels, 64 amounts and the count.
+template <typename F>
+void runBlockStage (benchmark::State& state, F&& f)
 {
-    tindermoor::TransistorStage stage;
-    stage.prepare (kRate);
     const NoiseBlock in;
     std::vector<float> l (kBlock), r (kBlock);
     const std::vector<float> amount (64, 1.0f);
@@ -68,11 +68,18 @@ void BM_TransistorStage (benchmark::State& state)
         l = in.left;
         r = in.right;
         for (int i = 0; i < kBlock; i += 64)
-            stage.process (l.data() + i, r.data() + i, amount.data(), 0.5f, 64);
+            f (l.data() + i, r.data() + i, amount.data(), 64);
         benchmark::DoNotOptimize (l.data());
         benchmark::DoNotOptimize (r.data());
     }
     setPerSample (state);
+}
+
+void BM_TransistorStage (benchmark::State& state)
+{
+    tindermoor::TransistorStage stage;
+    stage.prepare (kRate);
+    runBlockStage (state, [&] (float* l, float* r, const float* a, int n) { stage.process (l, r, a, 0.5f, n); });
 }
 BENCHMARK (BM_TransistorStage);
 
@@ -100,19 +107,7 @@ void BM_LoFi (benchmark::State& state)
 {
     tindermoor::LoFi lofi;
     lofi.prepare (kRate);
-    const NoiseBlock in;
-    std::vector<float> l (kBlock), r (kBlock);
-    const std::vector<float> amount (64, 1.0f);
-    for (auto _ : state)
-    {
-        l = in.left;
-        r = in.right;
-        for (int i = 0; i < kBlock; i += 64)
-            lofi.process (l.data() + i, r.data() + i, amount.data(), 0.5f, 64);
-        benchmark::DoNotOptimize (l.data());
-        benchmark::DoNotOptimize (r.data());
-    }
-    setPerSample (state);
+    runBlockStage (state, [&] (float* l, float* r, const float* a, int n) { lofi.process (l, r, a, 0.5f, n); });
 }
 BENCHMARK (BM_LoFi);
 
@@ -128,19 +123,7 @@ void BM_Dimension (benchmark::State& state)
 {
     tindermoor::Dimension dim;
     dim.prepare (kRate);
-    const NoiseBlock in;
-    std::vector<float> l (kBlock), r (kBlock);
-    const std::vector<float> amount (64, 1.0f);
-    for (auto _ : state)
-    {
-        l = in.left;
-        r = in.right;
-        for (int i = 0; i < kBlock; i += 64)
-            dim.process (l.data() + i, r.data() + i, amount.data(), 64);
-        benchmark::DoNotOptimize (l.data());
-        benchmark::DoNotOptimize (r.data());
-    }
-    setPerSample (state);
+    runBlockStage (state, [&] (float* l, float* r, const float* a, int n) { dim.process (l, r, a, n); });
 }
 BENCHMARK (BM_Dimension);
 
@@ -173,19 +156,7 @@ void BM_ReverbBlock (benchmark::State& state)
 {
     tindermoor::Reverb reverb;
     prepareReverb (reverb, state);
-    const NoiseBlock in;
-    std::vector<float> l (kBlock), r (kBlock);
-    const std::vector<float> amount (64, 1.0f);
-    for (auto _ : state)
-    {
-        l = in.left;
-        r = in.right;
-        for (int i = 0; i < kBlock; i += 64)
-            reverb.process (l.data() + i, r.data() + i, amount.data(), 64);
-        benchmark::DoNotOptimize (l.data());
-        benchmark::DoNotOptimize (r.data());
-    }
-    setPerSample (state);
+    runBlockStage (state, [&] (float* l, float* r, const float* a, int n) { reverb.process (l, r, a, n); });
 }
 BENCHMARK (BM_ReverbBlock)->ArgNames ({ "mod", "infinite" })->Args ({ 0, 0 })->Args ({ 1, 0 })->Args ({ 1, 1 });
 
