@@ -34,12 +34,6 @@ void checkMaps (const MidiControl& midi, int learnedBefore)
 }
 } // namespace
 
-extern "C" int LLVMFuzzerInitialize (int*, char***)
-{
-    fuzzsupport::fixture();
-    return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
     auto& f = fuzzsupport::fixture();

@@ -16,11 +16,22 @@ juce::File regressions (const char* target)
         .getChildFile ("fuzz").getChildFile ("regressions").getChildFile (target);
 }
 
-juce::Array<juce::File> inputs (const char* target)
+// Calls use with the name and bytes of every kept input of the target.
+template <typename Use>
+void forEachInput (const char* target, Use&& use)
 {
     auto files = regressions (target).findChildFiles (juce::File::findFiles, false);
+    ASSERT_FALSE (files.isEmpty()) << regressions (target).getFullPathName();
     files.sort();
-    return files;
+
+    for (const auto& file : files)
+    {
+        SCOPED_TRACE (file.getFileName());
+        juce::MemoryBlock input;
+        ASSERT_TRUE (file.loadFileAsData (input));
+        ASSERT_GT (input.getSize(), 0u);
+        use (input);
+    }
 }
 
 juce::MemoryBlock save (TindermoorProcessor& p)
@@ -52,16 +63,8 @@ protected:
 
 TEST_F (FuzzRegressionTest, StatesAreRefused)
 {
-    const auto files = inputs ("state");
-    ASSERT_FALSE (files.isEmpty()) << regressions ("state").getFullPathName();
-
-    for (const auto& file : files)
+    forEachInput ("state", [&] (const juce::MemoryBlock& input)
     {
-        SCOPED_TRACE (file.getFileName());
-        juce::MemoryBlock input;
-        ASSERT_TRUE (file.loadFileAsData (input));
-        ASSERT_GT (input.getSize(), 0u);
-
         // The first byte says how the state target used the rest: as the block, or as XML text.
         const auto* rest = static_cast<const char*> (input.getData()) + 1;
         const auto size = input.getSize() - 1;
@@ -69,21 +72,13 @@ TEST_F (FuzzRegressionTest, StatesAreRefused)
 
         p.setStateInformation (block.getData(), (int) block.getSize());
         EXPECT_EQ (save (p), before);
-    }
+    });
 }
 
 TEST_F (FuzzRegressionTest, PresetFilesAreRefused)
 {
-    const auto files = inputs ("preset");
-    ASSERT_FALSE (files.isEmpty()) << regressions ("preset").getFullPathName();
-
-    for (const auto& file : files)
+    forEachInput ("preset", [&] (const juce::MemoryBlock& input)
     {
-        SCOPED_TRACE (file.getFileName());
-        juce::MemoryBlock input;
-        ASSERT_TRUE (file.loadFileAsData (input));
-        ASSERT_GT (input.getSize(), 0u);
-
         // The first byte chose how the preset target loaded the file: by name or by stepping onto
         // it (from "Kept", the user preset after it).
         const auto preset = p.presets.fileFor ("Fuzzed");
@@ -94,5 +89,5 @@ TEST_F (FuzzRegressionTest, PresetFilesAreRefused)
         p.presets.step (-1);
         EXPECT_EQ (save (p), before);
         ASSERT_TRUE (preset.deleteFile());
-    }
+    });
 }
