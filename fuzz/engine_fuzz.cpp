@@ -12,36 +12,40 @@
 
 namespace
 {
-// Preparing allocates and clears up to 200 MB; a copy of an engine prepared before at the same
-// rate is the same engine, found much faster.
-const tindermoor::Engine& preparedAt (double rate)
+// Preparing allocates and clears up to 200 MB. Each rate seen keeps an engine prepared at it and
+// a working copy of the same size, so an input starts from a copy of a freshly prepared engine
+// without allocating. A few rates are kept at a time.
+tindermoor::Engine& freshAt (double rate)
 {
-    static std::map<double, std::unique_ptr<tindermoor::Engine>> prepared;
-    auto& slot = prepared[rate];
-    if (slot == nullptr)
+    struct Prepared
     {
-        if (prepared.size() > 6)
-        {
+        tindermoor::Engine pristine, work;
+    };
+    static std::map<double, std::unique_ptr<Prepared>> prepared;
+
+    auto found = prepared.find (rate);
+    if (found == prepared.end())
+    {
+        if (prepared.size() >= 4)
             prepared.clear();
-            return preparedAt (rate);
-        }
-        slot = std::make_unique<tindermoor::Engine>();
-        slot->prepare (rate, engineinput::kMaxBlock);
-        slot->rng = 0x9E3779B9u;
+        auto entry = std::make_unique<Prepared>();
+        entry->pristine.prepare (rate, engineinput::kMaxBlock);
+        entry->pristine.rng = 0x9E3779B9u;
+        found = prepared.emplace (rate, std::move (entry)).first;
     }
-    return *slot;
+    auto& entry = *found->second;
+    entry.work = entry.pristine;
+    return entry.work;
 }
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
-    static tindermoor::Engine engine;
-
     bytestream::Reader in { data, size };
     const double rate = engineinput::sampleRateFrom (in.take<uint32_t>());
     const auto flags = in.take<uint8_t>();
 
-    engine = preparedAt (rate);
+    auto& engine = freshAt (rate);
     if (flags & engineinput::kSkipWarmup)
         engine.warmup = 0;
 

@@ -1,7 +1,8 @@
 // A saved state from a host: arbitrary bytes, or XML text wrapped in a well-formed binary block so
 // that mutations of a real state reach the parser and the restore. First byte: 0 bytes as given,
 // 1 XML text. Then the state is saved and restored again (our own output must give back the same
-// parameter values, assignments and loaded preset) and a few blocks are played.
+// parameter values, assignments and loaded preset; TINDERMOOR_FUZZ_ROUNDTRIP=0 skips that check)
+// and a few blocks are played.
 
 #include "FuzzSupport.h"
 
@@ -47,7 +48,8 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     juce::MemoryBlock saved;
     p.getStateInformation (saved);
     p.setStateInformation (saved.getData(), (int) saved.getSize());
-    if (restoredSettings (p) != restored)
+    static const bool checkRoundTrip = juce::SystemStats::getEnvironmentVariable ("TINDERMOOR_FUZZ_ROUNDTRIP", "1") != "0";
+    if (checkRoundTrip && restoredSettings (p) != restored)
     {
         std::fprintf (stderr, "a saved state does not restore to what it saved:\n%s\n%s\n",
                       restored.toRawUTF8(), restoredSettings (p).toRawUTF8());
