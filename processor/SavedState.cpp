@@ -10,7 +10,6 @@ const juce::Identifier mapType { "MAP" };
 const juce::Identifier typeId { "type" };
 const juce::Identifier numId { "num" };
 const juce::Identifier targetId { "target" };
-const juce::Identifier paramType { "PARAM" };
 const juce::Identifier valueId { "value" };
 
 // Only checked number text reaches the parameters: JUCE's own reader overflows on huge
@@ -37,7 +36,7 @@ void replaceNanValues (juce::ValueTree& state, juce::AudioProcessorValueTreeStat
 {
     for (auto child : state)
     {
-        if (! child.hasType (paramType) || ! child[valueId].isDouble()
+        if (! child[valueId].isDouble()
             || ! std::isnan ((double) child[valueId]))
             continue;
 
