@@ -144,6 +144,14 @@ inline juce::RangedAudioParameter& param (TindermoorProcessor& p, const char* id
 }
 
 // The parameter's value in its own units.
+// The processor's saved state, as a host would store it.
+inline juce::MemoryBlock save (TindermoorProcessor& p)
+{
+    juce::MemoryBlock block;
+    p.getStateInformation (block);
+    return block;
+}
+
 inline float valueOf (TindermoorProcessor& p, const char* id)
 {
     auto& r = param (p, id);

@@ -34,13 +34,6 @@ void forEachInput (const char* target, Use&& use)
     }
 }
 
-juce::MemoryBlock save (TindermoorProcessor& p)
-{
-    juce::MemoryBlock block;
-    p.getStateInformation (block);
-    return block;
-}
-
 class FuzzRegressionTest : public ::testing::Test
 {
 protected:

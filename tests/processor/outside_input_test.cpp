@@ -115,13 +115,6 @@ juce::MemoryBlock binaryOf (const std::string& text, int announcedLength = -1, b
     return out.getMemoryBlock();
 }
 
-juce::MemoryBlock save (TindermoorProcessor& p)
-{
-    juce::MemoryBlock block;
-    p.getStateInformation (block);
-    return block;
-}
-
 std::string textOf (const juce::MemoryBlock& block)
 {
     const auto length = juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (block.getData(), 4));

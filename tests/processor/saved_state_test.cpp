@@ -33,13 +33,6 @@ const std::map<std::string, float> defaults = {
     { "outMode", 1.0f },   { "satDrive", 0.0f },
 };
 
-juce::MemoryBlock save (TindermoorProcessor& p)
-{
-    juce::MemoryBlock block;
-    p.getStateInformation (block);
-    return block;
-}
-
 void restore (TindermoorProcessor& p, const juce::MemoryBlock& block)
 {
     p.setStateInformation (block.getData(), (int) block.getSize());
