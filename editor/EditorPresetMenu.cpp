@@ -81,6 +81,11 @@ void TindermoorEditor::showDialog (const juce::String& title, const juce::String
                                    bool withCancel, bool withNameField, const juce::String& initialText,
                                    std::function<void (bool, juce::String)> onResult)
 {
+    // A modal dialog takes the keys (its name field, Return, Escape) until it closes; then the
+    // host gets them back. Noted before the dialog exists: showing it moves the focus.
+    if (auto* peer = getPeer(); peer != nullptr && hostx11::inHost() && ! hostx11::focusIsWithin (*peer))
+        focusBeforeDialog = hostx11::inputFocus();
+
     // One dialog at a time.
     if (auto* old = activeDialog.getComponent())
         delete old;
@@ -102,6 +107,9 @@ void TindermoorEditor::showDialog (const juce::String& title, const juce::String
     const auto b = getLocalBounds();
     dialog->setCentrePosition (b.getX() + b.getWidth() / 2, b.getY() + b.getHeight() / 2);
 
+    if (auto* peer = getPeer(); peer != nullptr && hostx11::inHost())
+        hostx11::refuseClickFocus (*peer, false);
+
     activeDialog = dialog;
 
     const SafeEditor safe (this);
@@ -118,7 +126,10 @@ void TindermoorEditor::showDialog (const juce::String& title, const juce::String
                                      // A dialog replaced by a newer one answers later: the newer one
                                      // stays the editor's open dialog.
                                      if (safe != nullptr && safe->activeDialog.getComponent() == safeDialog.getComponent())
+                                     {
                                          safe->activeDialog = nullptr;
+                                         safe->dialogClosed();
+                                     }
 
                                      if (! onResult)
                                          return;
