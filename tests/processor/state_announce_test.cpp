@@ -37,13 +37,17 @@ protected:
         rig.p.processBlock (buffer, midi);
     }
 
-    // Whatever `action` does, plus the message thread's next looks at the learn count.
-    int announcementsOf (const std::function<void()>& action)
+    // Whatever `action` does, plus the message thread's next looks at the learn count (four a
+    // second): an announcement expected is waited for, silence is listened to for 0.4 s.
+    int announcementsOf (const std::function<void()>& action, bool expected)
     {
         runMessageLoop (10);
         ear.stateChanges = 0;
         action();
-        runMessageLoop (400);
+        if (expected)
+            runMessageLoopUntil ([this] { return ear.stateChanges > 0; }, 2000);
+        else
+            runMessageLoop (400);
         return ear.stateChanges;
     }
 
@@ -69,7 +73,7 @@ TEST_F (StateAnnounceTest, EveryChangeOfTheLoadedPresetOrTheMidiMapIsAnnounced)
     };
 
     for (const auto& [what, action] : changes)
-        EXPECT_GE (announcementsOf (action), 1) << what;
+        EXPECT_GE (announcementsOf (action, true), 1) << what;
 
     EXPECT_EQ (rig.p.midi.ccMap[7].load(), mix);
 }
@@ -94,5 +98,5 @@ TEST_F (StateAnnounceTest, WhatChangesNoSavedStateStaysQuiet)
     };
 
     for (const auto& [what, action] : quiet)
-        EXPECT_EQ (announcementsOf (action), 0) << what;
+        EXPECT_EQ (announcementsOf (action, false), 0) << what;
 }
