@@ -103,7 +103,10 @@ void TindermoorEditor::showDialog (const juce::String& title, const juce::String
     if (withCancel)
         dialog->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
 
-    addAndMakeVisible (dialog);
+    // Made a child before it is shown: shown first, it would flash up as a window of its own
+    // (an alert window starts on the desktop) and take the focus there.
+    addChildComponent (dialog);
+    dialog->setVisible (true);
     const auto b = getLocalBounds();
     dialog->setCentrePosition (b.getX() + b.getWidth() / 2, b.getY() + b.getHeight() / 2);
 

@@ -10,6 +10,7 @@
 
 // Last: Xlib's macros would clash with the framework's names.
 #include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
 
 using namespace testsupport;
 
@@ -215,23 +216,27 @@ protected:
 
     Window window() { return (Window) (juce::pointer_sized_uint) editor->getPeer()->getNativeHandle(); }
 
-    // A press and release of the left button at a point of the editor, as the X server sends it.
-    void click (juce::Point<int> at)
+    // A press and release of a button at a point of a window (the editor's unless said
+    // otherwise), as the X server sends them.
+    void click (juce::Point<int> at, unsigned int button = Button1, Window target = 0)
     {
+        if (target == 0)
+            target = window();
+
         for (const auto type : { ButtonPress, ButtonRelease })
         {
             XEvent e {};
             e.xbutton.type = type;
             e.xbutton.display = jd;
-            e.xbutton.window = window();
+            e.xbutton.window = target;
             e.xbutton.root = DefaultRootWindow (jd);
             e.xbutton.time = CurrentTime;
             e.xbutton.x = e.xbutton.x_root = at.x;
             e.xbutton.y = e.xbutton.y_root = at.y;
-            e.xbutton.state = type == ButtonRelease ? Button1Mask : 0;
-            e.xbutton.button = Button1;
+            e.xbutton.state = type == ButtonRelease ? (button == Button1 ? Button1Mask : Button3Mask) : 0;
+            e.xbutton.button = button;
             e.xbutton.same_screen = True;
-            XSendEvent (jd, window(), True, type == ButtonPress ? ButtonPressMask : ButtonReleaseMask, &e);
+            XSendEvent (jd, target, True, type == ButtonPress ? ButtonPressMask : ButtonReleaseMask, &e);
             XSync (jd, False);
             runMessageLoop (30);
         }
@@ -278,6 +283,43 @@ TEST_F (KeysStayWithTheHost, AClickOnAnyKindOfControlTakesNoKeyboardFocus)
         juce::PopupMenu::dismissAllActiveMenus();
         runMessageLoop (30);
     }
+}
+
+TEST_F (KeysStayWithTheHost, TheMidiLearnMenuIsAWindowThatTakesNoFocusEither)
+{
+    click ({ 31 + 134, 73 + 172 }, Button3); // right-click on MIX
+    EXPECT_EQ (focus(), host);
+    juce::PopupMenu::dismissAllActiveMenus();
+    runMessageLoop (30);
+
+    editor->showMidiMenu ("mix");
+    runMessageLoop (30);
+    auto* menu = openMenu();
+    ASSERT_NE (menu, nullptr);
+    ASSERT_NE (menu->getPeer(), nullptr);
+    const auto menuWindow = (Window) (juce::pointer_sized_uint) menu->getPeer()->getNativeHandle();
+
+    // A real press on the menu's header, which chooses nothing (the menu's window reads the
+    // pointer itself, so the pointer goes there).
+    const auto header = menu->getScreenBounds().getTopLeft() + juce::Point<int> (menu->getWidth() / 2, 8);
+    XTestFakeMotionEvent (jd, -1, header.x, header.y, 0);
+    XSync (jd, False);
+    Window root = 0, under = 0;
+    int rx = 0, ry = 0, wx = 0, wy = 0;
+    unsigned int mask = 0;
+    XQueryPointer (jd, DefaultRootWindow (jd), &root, &under, &rx, &ry, &wx, &wy, &mask);
+    ASSERT_EQ (under, menuWindow) << "another window covers the menu";
+
+    XTestFakeButtonEvent (jd, 1, True, 0);
+    XTestFakeButtonEvent (jd, 1, False, 0);
+    XSync (jd, False);
+    runMessageLoop (50);
+    EXPECT_EQ (focus(), host);
+
+    juce::PopupMenu::dismissAllActiveMenus();
+    runMessageLoop (30);
+    EXPECT_EQ (focus(), host);
+    juce::Desktop::setMousePosition ({ 1270, 1015 });
 }
 
 TEST_F (KeysStayWithTheHost, ADialogTakesTheKeysAndGivesThemBackWhenItCloses)
