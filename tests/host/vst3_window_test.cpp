@@ -55,7 +55,7 @@ const Pt mixKnob = onPlate (267.0f, 343.5f);
 const Pt dryInFxButton = onPlate (1290.0f, 340.0f);
 const Pt divisionBox { 31 + 631 + 41, 73 + 116 + 14 };
 const Pt tapButton { 31 + 723 + 41, 73 + 116 + 14 };
-const Pt outStereoWord = onPlate (965.0f + 40.5f, 130.0f + 10.0f);
+const Pt outMonoWord = onPlate (965.0f + 30.5f, 109.0f + 10.0f);
 // The preset box: 260 x 26 at the bottom of the 300 x 40 bar at (332, 14); 32-pixel chevrons.
 const Pt presetPrevious { 352 + 16, 27 + 13 };
 const Pt presetName { 482, 27 + 13 };
@@ -523,37 +523,61 @@ TEST_F (HostedWindow, ClicksOnTheControlsLeaveTheKeyboardFocusWithTheHost)
     openEditor();
     ASSERT_FALSE (HasFatalFailure());
 
+    // What shows that the click landed: nothing to see, a parameter moved (a toggle, a
+    // choice, a preset loaded), a menu window opened, the preset list opened inside the window.
+    enum Landed { unseen, parameterMoved, menuWindowOpened, presetListOpened };
     struct Target
     {
         const char* what;
         Pt where;
+        Landed landed;
     };
     const Target targets[] = {
-        { "MIX knob", mixKnob },
-        { "DRY IN FX button", dryInFxButton },
-        { "division box", divisionBox },
-        { "TAP", tapButton },
-        { "OUT STEREO word", outStereoWord },
-        { "previous preset chevron", presetPrevious },
-        { "next preset chevron", presetNext },
-        { "preset name", presetName },
-        { "black margin", blackMargin },
+        { "MIX knob", mixKnob, unseen },
+        { "DRY IN FX button", dryInFxButton, parameterMoved },
+        { "division box", divisionBox, menuWindowOpened },
+        { "TAP", tapButton, unseen },
+        { "OUT MONO word", outMonoWord, parameterMoved },
+        { "previous preset chevron", presetPrevious, parameterMoved },
+        { "next preset chevron", presetNext, parameterMoved },
+        { "preset name", presetName, presetListOpened },
+        { "black margin", blackMargin, unseen },
+    };
+
+    const auto values = [this]
+    {
+        std::vector<float> v;
+        for (auto* p : plugin->getParameters())
+            v.push_back (p->getValue());
+        return v;
     };
 
     for (const auto& t : targets)
     {
         SCOPED_TRACE (t.what);
         x.setFocus (hostWindow);
-        pump (50);
+        parkPointer();
+        const auto windowsBefore = x.mappedTopLevels();
+        const auto valuesBefore = values();
+        const auto clean = grabWindow (53);
+
         click (t.where);
         pump (200);
         const auto focus = x.focus();
         EXPECT_EQ (focus, hostWindow) << "focus went to window 0x" << std::hex << focus
                                       << (x.isSameOrInside (focus, editorWindow()) ? " inside the plug-in's window" : "");
 
+        switch (t.landed)
+        {
+            case parameterMoved: EXPECT_NE (values(), valuesBefore) << "the click did not land"; break;
+            case menuWindowOpened: EXPECT_GT (x.mappedTopLevels().size(), windowsBefore.size()) << "no menu opened"; break;
+            case presetListOpened: EXPECT_GT (changedBox (clean, grabWindow (53), 100).h, 100) << "no list opened"; break;
+            case unseen: break;
+        }
+
         // Keys would go to the host: a menu that opened is closed by a click beside it.
         click (blackMargin);
-        parkPointer();
+        pump (100);
     }
 }
 
@@ -575,6 +599,10 @@ TEST_F (HostedWindow, TheSaveDialogsNameFieldTakesTheKeyboard)
     type ("ember");
     x.key ("Return");
     EXPECT_TRUE (pumpUntil ([] { return presetFile ("ember").existsAsFile(); }, 2000)) << "typing did not reach the name field";
+
+    // Closed, the dialog hands the keys back.
+    pump (300);
+    EXPECT_EQ (x.focus(), hostWindow);
 }
 
 //==============================================================================
