@@ -42,11 +42,6 @@ Session::~Session()
     XCloseDisplay (dpy (display));
 }
 
-std::string Session::name() const
-{
-    return display != nullptr ? DisplayString (dpy (display)) : "";
-}
-
 void Session::moveTo (int x, int y)
 {
     XTestFakeMotionEvent (dpy (display), DefaultScreen (dpy (display)), x, y, CurrentTime);

@@ -4,7 +4,6 @@
 // from the framework's headers: Xlib's macros (KeyPress, None, Bool ...) clash with its names.
 #include <cstdint>
 #include <set>
-#include <string>
 #include <vector>
 
 namespace xdriver
@@ -34,7 +33,6 @@ public:
 
     bool isOpen() const { return display != nullptr; }
     bool hasXTest() const { return xtest; }
-    std::string name() const;
 
     // XTest input at screen positions; each call reaches the server before it returns.
     void moveTo (int x, int y);

@@ -411,7 +411,7 @@ Pt confirmButtonIn (const Shot& shot, const Area& dialog)
 } // namespace
 
 //==============================================================================
-// a) The host's modified mark: a change of state that moves no parameter is announced to the host.
+// The host's modified mark: a change of state that moves no parameter is announced to the host.
 
 TEST_F (HostedWindow, SavingRenamingAndDeletingAPresetAreAnnouncedToTheHost)
 {
@@ -516,7 +516,7 @@ TEST_F (HostedWindow, SavingTheStateAloneIsNotAnnounced)
 }
 
 //==============================================================================
-// b) Keyboard focus stays with the host's window when the plug-in's controls are clicked.
+// Keyboard focus stays with the host's window when the plug-in's controls are clicked.
 
 TEST_F (HostedWindow, ClicksOnTheControlsLeaveTheKeyboardFocusWithTheHost)
 {
@@ -606,7 +606,7 @@ TEST_F (HostedWindow, TheSaveDialogsNameFieldTakesTheKeyboard)
 }
 
 //==============================================================================
-// c) The X error handler: the host's is back when the window closes, errors reach it meanwhile,
+// The X error handler: the host's is back when the window closes, errors reach it meanwhile,
 // and a handler chained over the plug-in's keeps working after the plug-in is gone.
 
 TEST_F (HostWithErrorHandler, TheHostsXErrorHandlerIsBackOnceTheWindowCloses)
