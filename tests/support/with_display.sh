@@ -49,8 +49,9 @@ trap 'exit 143' TERM
 trap 'exit 130' INT
 
 # -displayfd: the server picks a free display itself and names it once it takes connections,
-# so programs started side by side never race for one.
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+# so programs started side by side never race for one. -noreset: no reset each time the last
+# client leaves, when the program is one that starts client after client (ctest itself).
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$work/display" >"$work/xvfb.log" 2>&1 &
 xvfb_pid=$!
 for _ in $(seq 1 200); do
   [[ -s "$work/display" ]] && break
