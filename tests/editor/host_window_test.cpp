@@ -290,7 +290,8 @@ TEST_F (KeysStayWithTheHost, TheMidiLearnMenuIsAWindowThatTakesNoFocusEither)
     click ({ 31 + 134, 73 + 172 }, Button3); // right-click on MIX
     EXPECT_EQ (focus(), host);
     juce::PopupMenu::dismissAllActiveMenus();
-    runMessageLoop (30);
+    // Gone for good before the next one opens, or it could cover that one.
+    ASSERT_TRUE (runMessageLoopUntil ([] { return openMenu() == nullptr; }));
 
     editor->showMidiMenu ("mix");
     runMessageLoop (30);
