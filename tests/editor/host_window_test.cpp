@@ -288,15 +288,9 @@ TEST_F (KeysStayWithTheHost, AClickOnAnyKindOfControlTakesNoKeyboardFocus)
 TEST_F (KeysStayWithTheHost, TheMidiLearnMenuIsAWindowThatTakesNoFocusEither)
 {
     click ({ 31 + 134, 73 + 172 }, Button3); // right-click on MIX
+    ASSERT_TRUE (runMessageLoopUntil ([] { return openMenu() != nullptr; })) << "the right-click opened no menu";
     EXPECT_EQ (focus(), host);
-    juce::PopupMenu::dismissAllActiveMenus();
-    // Gone for good before the next one opens, or it could cover that one.
-    ASSERT_TRUE (runMessageLoopUntil ([] { return openMenu() == nullptr; }));
-
-    editor->showMidiMenu ("mix");
-    runMessageLoop (30);
     auto* menu = openMenu();
-    ASSERT_NE (menu, nullptr);
     ASSERT_NE (menu->getPeer(), nullptr);
     const auto menuWindow = (Window) (juce::pointer_sized_uint) menu->getPeer()->getNativeHandle();
 
