@@ -66,5 +66,18 @@ void TindermoorEditor::showMidiMenu (const juce::String& controlId)
 
                             MidiMenu::apply (safe->proc.midi, target, result);
                             safe->plate.repaint();
+
+                            // The saved state holds the assignments; no parameter moved.
+                            if (result == MidiMenu::forget || result == MidiMenu::forgetAll)
+                                safe->proc.announceStateChange();
                         });
+
+    // The menu is a window of its own: its clicks must not take the host's keys either.
+    if (hostx11::inHost())
+    {
+        auto& desktop = juce::Desktop::getInstance();
+        for (int i = 0; i < desktop.getNumComponents(); ++i)
+            if (auto* c = desktop.getComponent (i); c->getName() == "menu" && c->getPeer() != nullptr)
+                hostx11::refuseClickFocus (*c->getPeer(), true);
+    }
 }

@@ -81,6 +81,11 @@ void TindermoorEditor::showDialog (const juce::String& title, const juce::String
                                    bool withCancel, bool withNameField, const juce::String& initialText,
                                    std::function<void (bool, juce::String)> onResult)
 {
+    // A modal dialog takes the keys (its name field, Return, Escape) until it closes; then the
+    // host gets them back. Noted before the dialog exists: showing it moves the focus.
+    if (auto* peer = getPeer(); peer != nullptr && hostx11::inHost() && ! hostx11::focusIsWithin (*peer))
+        focusBeforeDialog = hostx11::inputFocus();
+
     // One dialog at a time.
     if (auto* old = activeDialog.getComponent())
         delete old;
@@ -98,9 +103,15 @@ void TindermoorEditor::showDialog (const juce::String& title, const juce::String
     if (withCancel)
         dialog->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
 
-    addAndMakeVisible (dialog);
+    // Made a child before it is shown: shown first, it would flash up as a window of its own
+    // (an alert window starts on the desktop) and take the focus there.
+    addChildComponent (dialog);
+    dialog->setVisible (true);
     const auto b = getLocalBounds();
     dialog->setCentrePosition (b.getX() + b.getWidth() / 2, b.getY() + b.getHeight() / 2);
+
+    if (auto* peer = getPeer(); peer != nullptr && hostx11::inHost())
+        hostx11::refuseClickFocus (*peer, false);
 
     activeDialog = dialog;
 
@@ -118,7 +129,10 @@ void TindermoorEditor::showDialog (const juce::String& title, const juce::String
                                      // A dialog replaced by a newer one answers later: the newer one
                                      // stays the editor's open dialog.
                                      if (safe != nullptr && safe->activeDialog.getComponent() == safeDialog.getComponent())
+                                     {
                                          safe->activeDialog = nullptr;
+                                         safe->dialogClosed();
+                                     }
 
                                      if (! onResult)
                                          return;

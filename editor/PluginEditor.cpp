@@ -19,6 +19,16 @@ juce::Image resourceImage (const char* name)
 
     return {};
 }
+
+// The panel needs no keys: no click on it, anywhere, takes the keyboard focus.
+void refuseKeyboardFocus (juce::Component& c)
+{
+    c.setWantsKeyboardFocus (false);
+    c.setMouseClickGrabsKeyboardFocus (false);
+
+    for (auto* child : c.getChildren())
+        refuseKeyboardFocus (*child);
+}
 } // namespace
 
 //==============================================================================
@@ -115,6 +125,8 @@ TindermoorEditor::TindermoorEditor (TindermoorProcessor& p)
 
     showLoadedPreset();
 
+    refuseKeyboardFocus (*this);
+
     setSize (965, 663);
     startTimerHz (30);
 }
@@ -125,9 +137,38 @@ TindermoorEditor::~TindermoorEditor()
     juce::PopupMenu::dismissAllActiveMenus();
 
     if (auto* dialog = activeDialog.getComponent())
+    {
         delete dialog;
+        dialogClosed();
+    }
 
     setLookAndFeel (nullptr);
+}
+
+void TindermoorEditor::parentHierarchyChanged()
+{
+    // A new peer (the host attached the window, or attached it again) starts out taking focus.
+    keepFocusWithHost();
+}
+
+void TindermoorEditor::keepFocusWithHost()
+{
+    if (auto* peer = getPeer(); peer != nullptr && hostx11::inHost())
+        hostx11::refuseClickFocus (*peer, activeDialog == nullptr);
+}
+
+void TindermoorEditor::dialogClosed()
+{
+    auto* peer = getPeer();
+    if (peer == nullptr || ! hostx11::inHost())
+        return;
+
+    hostx11::refuseClickFocus (*peer, true);
+
+    if (hostx11::focusIsWithin (*peer))
+        hostx11::giveFocusTo (focusBeforeDialog);
+
+    focusBeforeDialog = 0;
 }
 
 //==============================================================================

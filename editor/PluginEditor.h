@@ -1,5 +1,6 @@
 #pragma once
 
+#include "HostX11.h"
 #include "LookAndFeels.h"
 #include "PresetBar.h"
 #include "processor/PluginProcessor.h"
@@ -125,6 +126,7 @@ public:
 
     void paint (juce::Graphics&) override;
     void resized() override;
+    void parentHierarchyChanged() override;
 
     // The 30 Hz poll of the processor's status; public so it can be driven tick by tick.
     void timerCallback() override;
@@ -171,6 +173,15 @@ public:
     void savePresetNamed (const juce::String& name);
     void renamePreset();
     void deletePreset();
+
+    // Inside a host the keys belong to the host: the window takes the X input focus only while
+    // a dialog is open, and hands it back to where it was when the dialog closes.
+    void keepFocusWithHost();
+    void dialogClosed();
+    unsigned long focusBeforeDialog = 0;
+
+    // Lives longer than every other member: X errors can come while any of them goes away.
+    hostx11::ErrorShield errorShield;
 
     juce::String learnMessage;
     double learnMessageUntil = 0.0;

@@ -239,6 +239,34 @@ TindermoorProcessor::TindermoorProcessor()
     // A MIDI tap runs on the audio thread: the interval list (at most five while the oldest is
     // dropped) never grows there.
     tapIntervals.ensureStorageAllocated (5);
+
+    presets.onStateChanged = [this] { announceStateChange(); };
+}
+
+void TindermoorProcessor::announceStateChange()
+{
+    updateHostDisplay (ChangeDetails().withNonParameterStateChanged (true));
+}
+
+TindermoorProcessor::LearnWatch::LearnWatch (TindermoorProcessor& p)
+    : owner (p), seenLearnCount (p.midi.learnCount.load())
+{
+    startTimer (250);
+}
+
+TindermoorProcessor::LearnWatch::~LearnWatch()
+{
+    stopTimer();
+}
+
+void TindermoorProcessor::LearnWatch::timerCallback()
+{
+    const auto count = owner.midi.learnCount.load();
+    if (count == seenLearnCount)
+        return;
+
+    seenLearnCount = count;
+    owner.announceStateChange();
 }
 
 TindermoorProcessor::RawValue TindermoorProcessor::rawValue (const char* paramId)

@@ -42,6 +42,11 @@ public:
 
     static juce::AudioProcessorValueTreeState::ParameterLayout createLayout();
 
+    // Tells the host that the saved state changed though no parameter moved (the loaded
+    // preset's name or kind, the MIDI assignments), so it marks its project modified.
+    // Message thread only.
+    void announceStateChange();
+
     MidiControl midi;
     juce::AudioProcessorValueTreeState apvts;
     PresetManager presets;
@@ -104,6 +109,20 @@ public:
 
 private:
     RawValue rawValue (const char* paramId);
+
+    // A learn completes on the audio thread, which may not call the host: the message thread
+    // looks for new learns a few times a second and announces them.
+    struct LearnWatch : juce::Timer
+    {
+        explicit LearnWatch (TindermoorProcessor&);
+        ~LearnWatch() override;
+        void timerCallback() override;
+
+        TindermoorProcessor& owner;
+        int32_t seenLearnCount = 0;
+    };
+
+    LearnWatch learnWatch { *this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TindermoorProcessor)
 };

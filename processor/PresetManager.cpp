@@ -158,6 +158,7 @@ void PresetManager::loadFactory (int index)
     const auto preset = withDefaults (list[(size_t) index]);
     apply (preset);
     setLoaded (preset, false);
+    changed();
 }
 
 bool PresetManager::loadUser (const juce::String& name)
@@ -169,6 +170,7 @@ bool PresetManager::loadUser (const juce::String& name)
     const auto preset = withDefaults (read);
     apply (preset);
     setLoaded (preset, true);
+    changed();
     return true;
 }
 
@@ -313,6 +315,7 @@ bool PresetManager::saveUser (const juce::String& typedName)
         return false;
 
     setLoaded (preset, true);
+    changed();
     return true;
 }
 
@@ -338,7 +341,10 @@ bool PresetManager::renameUser (const juce::String& oldName, const juce::String&
     oldFile.deleteFile();
 
     if (loadedIsUser && loaded.name == oldName)
+    {
         setLoaded (withDefaults (read), true);
+        changed();
+    }
     return true;
 }
 
@@ -351,6 +357,15 @@ bool PresetManager::deleteUser (const juce::String& name)
 
     const bool deleted = file.deleteFile();
     if (deleted && loadedIsUser && loaded.name == name)
+    {
         setLoaded (capture (name), true);
+        changed();
+    }
     return deleted;
+}
+
+void PresetManager::changed()
+{
+    if (onStateChanged)
+        onStateChanged();
 }

@@ -2,6 +2,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <functional>
 #include <map>
 #include <vector>
 
@@ -48,4 +49,11 @@ public:
     juce::AudioProcessorValueTreeState& apvts;
     Preset loaded;
     bool loadedIsUser = false;
+
+    // Called after an operation changed what the saved state holds of the loaded preset (its
+    // name, its kind, whether its file exists); restoring a saved state calls nothing.
+    std::function<void()> onStateChanged;
+
+private:
+    void changed();
 };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "EditorTestUtil.h"
+#include "MessageLoop.h"
 #include "editor/EditorMenus.h"
 #include "editor/PluginEditor.h"
 #include "editor/Palette.h"
@@ -12,23 +13,8 @@
 #include <memory>
 #include <vector>
 
-namespace juce
-{
-// The framework's own step of its message loop (there is no modal loop in this build).
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-} // namespace juce
-
 namespace testsupport
 {
-// Lets the message loop run for about `ms` milliseconds: posted calls, timers, repaints.
-inline void runMessageLoop (int ms = 50)
-{
-    const auto end = juce::Time::getMillisecondCounterHiRes() + ms;
-    while (juce::Time::getMillisecondCounterHiRes() < end)
-        if (! juce::dispatchNextMessageOnSystemQueue (true))
-            juce::Thread::sleep (1);
-}
-
 // HOME (and with it the Documents folder) in a folder of this process alone.
 using ProcessHome = TempHome;
 
@@ -79,18 +65,6 @@ inline std::vector<Shown> shown (const juce::PopupMenu& menu)
 inline int targetIndexOf (const TindermoorProcessor& p, const juce::String& id)
 {
     return MidiMenu::targetFor (p.midi, id);
-}
-
-// Lets the message loop run until `done` holds (at most `timeoutMs`), then a little longer.
-template <typename Predicate>
-bool runMessageLoopUntil (Predicate&& done, int timeoutMs = 3000)
-{
-    const auto end = juce::Time::getMillisecondCounterHiRes() + timeoutMs;
-    while (! done() && juce::Time::getMillisecondCounterHiRes() < end)
-        if (! juce::dispatchNextMessageOnSystemQueue (true))
-            juce::Thread::sleep (1);
-    runMessageLoop (20);
-    return done();
 }
 
 // Writes the image for looking at, when $TINDERMOOR_RENDER_DIR asks for renders.
