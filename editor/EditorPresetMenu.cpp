@@ -82,9 +82,13 @@ void TindermoorEditor::showDialog (const juce::String& title, const juce::String
                                    std::function<void (bool, juce::String)> onResult)
 {
     // A modal dialog takes the keys (its name field, Return, Escape) until it closes; then the
-    // host gets them back. Noted before the dialog exists: showing it moves the focus.
-    if (auto* peer = getPeer(); peer != nullptr && hostx11::inHost() && ! hostx11::focusIsWithin (*peer))
-        focusBeforeDialog = hostx11::inputFocus();
+    // host gets them back (dialogClosed).
+    if (auto* peer = getPeer(); peer != nullptr && hostx11::inHost())
+    {
+        if (! hostx11::focusIsWithin (*peer))
+            focusBeforeDialog = hostx11::inputFocus();
+        hostx11::refuseClickFocus (*peer, false);
+    }
 
     // One dialog at a time.
     if (auto* old = activeDialog.getComponent())
@@ -109,9 +113,6 @@ void TindermoorEditor::showDialog (const juce::String& title, const juce::String
     dialog->setVisible (true);
     const auto b = getLocalBounds();
     dialog->setCentrePosition (b.getX() + b.getWidth() / 2, b.getY() + b.getHeight() / 2);
-
-    if (auto* peer = getPeer(); peer != nullptr && hostx11::inHost())
-        hostx11::refuseClickFocus (*peer, false);
 
     activeDialog = dialog;
 

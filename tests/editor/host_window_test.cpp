@@ -2,6 +2,7 @@
 // look-ups a window manager can race, a click on the panel leaves the keys with the host, and
 // forgetting assignments marks the host's project modified.
 #include "MenuTestUtil.h"
+#include "StateAnnouncements.h"
 #include "editor/HostX11.h"
 
 #include <gtest/gtest.h>
@@ -341,23 +342,9 @@ TEST_F (KeysStayWithTheHost, ADialogTakesTheKeysAndGivesThemBackWhenItCloses)
 }
 
 //==============================================================================
-namespace
-{
-struct HostEar : juce::AudioProcessorListener
-{
-    void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
-    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails& details) override
-    {
-        stateChanges += details.nonParameterStateChanged ? 1 : 0;
-    }
-
-    int stateChanges = 0;
-};
-} // namespace
-
 TEST_F (EditorOnScreen, ForgettingAssignmentsFromTheMidiMenuIsAnnounced)
 {
-    HostEar ear;
+    StateAnnouncements ear;
     proc.addListener (&ear);
     const int mix = MidiMenu::targetFor (proc.midi, "mix");
 
@@ -373,7 +360,7 @@ TEST_F (EditorOnScreen, ForgettingAssignmentsFromTheMidiMenuIsAnnounced)
     {
         proc.midi.ccMap[7] = mix;
         proc.midi.learnTarget = -1;
-        ear.stateChanges = 0;
+        ear.count = 0;
 
         editor->showMidiMenu ("mix");
         auto* menu = openMenu();
@@ -382,7 +369,7 @@ TEST_F (EditorOnScreen, ForgettingAssignmentsFromTheMidiMenuIsAnnounced)
         runMessageLoopUntil ([&] { return openMenu() == nullptr; });
         runMessageLoop (300);
 
-        EXPECT_EQ (ear.stateChanges, c.announcements) << c.what;
+        EXPECT_EQ (ear.count, c.announcements) << c.what;
     }
 
     proc.removeListener (&ear);

@@ -13,6 +13,8 @@ if [[ ! -x "$app" ]]; then
   exit 1
 fi
 
+source "$(dirname "${BASH_SOURCE[0]}")/../support/xvfb.sh"
+
 work=$(mktemp -d)
 xvfb_pid=""
 app_pid=""
@@ -22,10 +24,7 @@ cleanup() {
     kill -KILL "$app_pid" 2>/dev/null
     wait "$app_pid" 2>/dev/null
   fi
-  if [[ -n "$xvfb_pid" ]]; then
-    kill "$xvfb_pid" 2>/dev/null
-    wait "$xvfb_pid" 2>/dev/null
-  fi
+  stop_xvfb
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -42,18 +41,10 @@ if command -v Xvfb >/dev/null || [[ -z "${DISPLAY:-}" ]]; then
     echo "SKIP: no DISPLAY and no Xvfb to start"
     exit 77
   fi
-  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
-  xvfb_pid=$!
-  for _ in $(seq 1 100); do
-    [[ -s "$work/display" ]] && break
-    sleep 0.1
-  done
-  if [[ ! -s "$work/display" ]]; then
+  if ! start_xvfb "$work"; then
     echo "FAIL: Xvfb did not start"
-    cat "$work/xvfb.log"
     exit 1
   fi
-  export DISPLAY=":$(tr -d '[:space:]' <"$work/display")"
 fi
 
 if ! xwininfo -root >/dev/null 2>&1; then

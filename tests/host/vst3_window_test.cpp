@@ -1,6 +1,8 @@
 // The built Tindermoor.vst3's window, opened the way a Linux host opens it and worked with real X
 // input (XTest) on an X display of the test's own: what the host hears of state changes, where
 // the keyboard focus goes, and what becomes of the process's X error handler.
+#include "MessageLoop.h"
+#include "StateAnnouncements.h"
 #include "TestDisplay.h"
 #include "XDriver.h"
 
@@ -14,37 +16,14 @@
 #include <cstdlib>
 #include <memory>
 
-namespace juce
-{
-// The framework's own step of its message loop (no modal loops in this build).
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-} // namespace juce
-
 namespace
 {
 using xdriver::Area;
 using xdriver::Shot;
 using xdriver::WindowId;
 using Pt = juce::Point<int>;
-
-// Lets the message loop run: the host's own work and, through the run loop it lends the
-// plug-in, the plug-in's X events, timers and posted calls.
-void pump (int ms)
-{
-    const auto end = juce::Time::getMillisecondCounterHiRes() + ms;
-    while (juce::Time::getMillisecondCounterHiRes() < end)
-        if (! juce::dispatchNextMessageOnSystemQueue (true))
-            juce::Thread::sleep (1);
-}
-
-template <typename Predicate>
-bool pumpUntil (Predicate&& done, int timeoutMs)
-{
-    const auto end = juce::Time::getMillisecondCounterHiRes() + timeoutMs;
-    while (! done() && juce::Time::getMillisecondCounterHiRes() < end)
-        pump (10);
-    return done();
-}
+using testsupport::runMessageLoop;
+using testsupport::runMessageLoopUntil;
 
 //==============================================================================
 // Positions in the 965 x 663 plug-in window, from the editor's layout: the plate at (31, 73),
@@ -108,19 +87,6 @@ juce::File presetFile (const juce::String& name)
         .getChildFile ("Brindlewick Audio/Tindermoor/Presets")
         .getChildFile (name + ".zpreset");
 }
-
-// What the host hears through its listener: only announcements of state that moved no parameter.
-struct StateAnnouncements : juce::AudioProcessorListener
-{
-    void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
-    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails& details) override
-    {
-        if (details.nonParameterStateChanged)
-            ++count;
-    }
-
-    int count = 0;
-};
 
 int channelDistance (uint32_t a, uint32_t b)
 {
@@ -198,7 +164,7 @@ struct HostedWindow : ::testing::Test
         if (plugin != nullptr)
             plugin->removeListener (&heard);
         plugin.reset();
-        pump (50);
+        runMessageLoop (50);
         if (errorsTouched)
             xdriver::errors::restoreOriginal();
     }
@@ -211,10 +177,10 @@ struct HostedWindow : ::testing::Test
         editor->addToDesktop (0);
         editor->setVisible (true);
 
-        ASSERT_TRUE (pumpUntil ([this] { return editor->getWidth() == 965 && editor->getHeight() == 663; }, 3000))
+        ASSERT_TRUE (runMessageLoopUntil ([this] { return editor->getWidth() == 965 && editor->getHeight() == 663; }, 3000))
             << "the window is " << editor->getWidth() << " x " << editor->getHeight();
 
-        const auto drawn = pumpUntil (
+        const auto drawn = runMessageLoopUntil (
             [this]
             {
                 const auto p = screen (purplePanel);
@@ -226,13 +192,13 @@ struct HostedWindow : ::testing::Test
         ASSERT_TRUE (drawn) << "the plug-in did not draw its panel";
 
         x.setFocus (hostWindow);
-        pump (100);
+        runMessageLoop (100);
     }
 
     void closeEditor()
     {
         editor.reset();
-        pump (100);
+        runMessageLoop (100);
     }
 
     WindowId editorWindow() { return (WindowId) editor->getPeer()->getNativeHandle(); }
@@ -242,11 +208,11 @@ struct HostedWindow : ::testing::Test
     void clickAtScreen (Pt p, int button = 1)
     {
         x.moveTo (p.x, p.y);
-        pump (80);
+        runMessageLoop (80);
         x.button (button, true);
-        pump (60);
+        runMessageLoop (60);
         x.button (button, false);
-        pump (150);
+        runMessageLoop (150);
     }
 
     void click (Pt inWindow, int button = 1) { clickAtScreen (screen (inWindow), button); }
@@ -255,7 +221,7 @@ struct HostedWindow : ::testing::Test
     void parkPointer()
     {
         x.moveTo (1275, 5);
-        pump (80);
+        runMessageLoop (80);
     }
 
     Shot grabWindow (int top = 0) { return x.grab ({ screen ({ 0, top }).x, screen ({ 0, top }).y, 965, 663 - top }); }
@@ -267,7 +233,7 @@ struct HostedWindow : ::testing::Test
         click (mixKnob, 3);
 
         WindowId menu = 0;
-        pumpUntil (
+        runMessageLoopUntil (
             [&]
             {
                 long largest = 0;
@@ -285,7 +251,7 @@ struct HostedWindow : ::testing::Test
             return {};
 
         // A menu ignores releases in its first quarter second.
-        pump (350);
+        runMessageLoop (350);
         return x.geometry (menu);
     }
 
@@ -297,8 +263,8 @@ struct HostedWindow : ::testing::Test
         const auto clean = grabWindow (53);
         click (presetName);
         Area box;
-        pumpUntil ([&] { box = changedBox (clean, grabWindow (53), 100); return box.h > 100; }, 2000);
-        pump (350);
+        runMessageLoopUntil ([&] { box = changedBox (clean, grabWindow (53), 100); return box.h > 100; }, 2000);
+        runMessageLoop (350);
         return box;
     }
 
@@ -308,20 +274,34 @@ struct HostedWindow : ::testing::Test
         parkPointer();
     }
 
+    // Chooses a tool of the preset list (one user row listed); returns the dialog it opened,
+    // or an empty area when the list or the dialog did not show as expected.
+    Area openPresetDialog (PresetTool tool)
+    {
+        parkPointer();
+        const auto clean = grabWindow (56);
+        const auto menu = openPresetMenu();
+        EXPECT_EQ (menu.h, presetMenuHeight (1)) << "the preset list did not open where and as tall as expected";
+        if (menu.h != presetMenuHeight (1))
+            return {};
+        choosePresetTool (menu, 1, tool);
+        return waitForDialog (clean);
+    }
+
     // The dialog that opened over `clean` (a grab taken before the menu opened): what changed,
     // centred in the window as the editor places its dialogs (a closing menu is not).
     Area waitForDialog (const Shot& clean)
     {
         const auto centre = screen ({ 965 / 2, 663 / 2 });
         Area box;
-        const auto found = pumpUntil (
+        const auto found = runMessageLoopUntil (
             [&]
             {
                 box = changedBox (clean, grabWindow (56), 60);
                 return box.h > 60 && std::abs (box.x + box.w / 2 - centre.x) <= 3 && std::abs (box.y + box.h / 2 - centre.y) <= 3;
             },
             2000);
-        pump (100);
+        runMessageLoop (100);
         return found ? box : Area();
     }
 
@@ -331,7 +311,7 @@ struct HostedWindow : ::testing::Test
         {
             const char name[] = { *c, 0 };
             x.key (name);
-            pump (20);
+            runMessageLoop (20);
         }
     }
 
@@ -351,15 +331,15 @@ struct HostedWindow : ::testing::Test
     // Lets announcements in flight arrive, then starts a fresh record.
     void freshRecord()
     {
-        pump (500);
+        runMessageLoop (500);
         heard.count = 0;
     }
 
     // Waits for the first announcement and the ones that follow close behind it.
     int announcements()
     {
-        pumpUntil ([this] { return heard.count > 0; }, 1500);
-        pump (500);
+        runMessageLoopUntil ([this] { return heard.count > 0; }, 1500);
+        runMessageLoop (500);
         return heard.count;
     }
 
@@ -367,7 +347,7 @@ struct HostedWindow : ::testing::Test
     WindowId hostWindow = 0;
     std::unique_ptr<juce::AudioPluginInstance> plugin;
     std::unique_ptr<juce::AudioProcessorEditor> editor;
-    StateAnnouncements heard;
+    testsupport::StateAnnouncements heard;
     bool errorsTouched = false;
 };
 
@@ -421,46 +401,33 @@ TEST_F (HostedWindow, SavingRenamingAndDeletingAPresetAreAnnouncedToTheHost)
     {
         SCOPED_TRACE ("save as a new name");
         freshRecord();
-        parkPointer();
-        const auto clean = grabWindow (56);
-        const auto menu = openPresetMenu();
-        ASSERT_EQ (menu.h, presetMenuHeight (1)) << "the preset list did not open where and as tall as expected";
-        choosePresetTool (menu, 1, saveAsTool);
-        ASSERT_GT (waitForDialog (clean).h, 60) << "no Save dialog";
+        ASSERT_GT (openPresetDialog (saveAsTool).h, 60) << "no Save dialog";
         type ("ember");
         x.key ("Return");
-        ASSERT_TRUE (pumpUntil ([] { return presetFile ("ember").existsAsFile(); }, 2000))
+        ASSERT_TRUE (runMessageLoopUntil ([] { return presetFile ("ember").existsAsFile(); }, 2000))
             << "the typed name did not reach the Save dialog";
         EXPECT_GE (announcements(), 1);
     }
     {
         SCOPED_TRACE ("rename the loaded user preset");
         freshRecord();
-        const auto clean = grabWindow (56);
-        const auto menu = openPresetMenu();
-        ASSERT_EQ (menu.h, presetMenuHeight (1));
-        choosePresetTool (menu, 1, renameTool);
-        ASSERT_GT (waitForDialog (clean).h, 60) << "no Rename dialog";
+        ASSERT_GT (openPresetDialog (renameTool).h, 60) << "no Rename dialog";
         type ("cinder");
         x.key ("Return");
-        ASSERT_TRUE (pumpUntil ([] { return presetFile ("cinder").existsAsFile(); }, 2000)) << "not renamed";
+        ASSERT_TRUE (runMessageLoopUntil ([] { return presetFile ("cinder").existsAsFile(); }, 2000)) << "not renamed";
         EXPECT_FALSE (presetFile ("ember").exists());
         EXPECT_GE (announcements(), 1);
     }
     {
         SCOPED_TRACE ("delete it");
         freshRecord();
-        const auto clean = grabWindow (56);
-        const auto menu = openPresetMenu();
-        ASSERT_EQ (menu.h, presetMenuHeight (1));
-        choosePresetTool (menu, 1, deleteTool);
-        const auto dialog = waitForDialog (clean);
+        const auto dialog = openPresetDialog (deleteTool);
         ASSERT_GT (dialog.h, 60) << "no Delete dialog";
         const auto confirm = confirmButtonIn (x.grab (dialog), dialog);
         ASSERT_NE (confirm, Pt()) << "no Delete button found in the dialog";
         clickAtScreen (confirm);
         parkPointer();
-        ASSERT_TRUE (pumpUntil ([] { return ! presetFile ("cinder").exists(); }, 2000)) << "not deleted";
+        ASSERT_TRUE (runMessageLoopUntil ([] { return ! presetFile ("cinder").exists(); }, 2000)) << "not deleted";
         EXPECT_GE (announcements(), 1);
     }
 }
@@ -484,7 +451,7 @@ TEST_F (HostedWindow, AMidiLearnAndForgettingItAreAnnouncedToTheHost)
         EXPECT_GE (announcements(), 1);
 
         playController (7, 127);
-        pump (100);
+        runMessageLoop (100);
         ASSERT_NEAR (mix->getValue(), 1.0f, 1.0e-3f) << "CC 7 was not learnt for MIX";
     }
     {
@@ -497,7 +464,7 @@ TEST_F (HostedWindow, AMidiLearnAndForgettingItAreAnnouncedToTheHost)
         EXPECT_GE (announcements(), 1);
 
         playController (7, 0);
-        pump (100);
+        runMessageLoop (100);
         EXPECT_NEAR (mix->getValue(), 1.0f, 1.0e-3f) << "CC 7 still moves MIX";
     }
     plugin->releaseResources();
@@ -511,7 +478,7 @@ TEST_F (HostedWindow, SavingTheStateAloneIsNotAnnounced)
     juce::MemoryBlock state;
     plugin->getStateInformation (state);
     EXPECT_GT (state.getSize(), 0u);
-    pump (600);
+    runMessageLoop (600);
     EXPECT_EQ (heard.count, 0);
 }
 
@@ -562,7 +529,7 @@ TEST_F (HostedWindow, ClicksOnTheControlsLeaveTheKeyboardFocusWithTheHost)
         const auto clean = grabWindow (53);
 
         click (t.where);
-        pump (200);
+        runMessageLoop (200);
         const auto focus = x.focus();
         EXPECT_EQ (focus, hostWindow) << "focus went to window 0x" << std::hex << focus
                                       << (x.isSameOrInside (focus, editorWindow()) ? " inside the plug-in's window" : "");
@@ -577,7 +544,7 @@ TEST_F (HostedWindow, ClicksOnTheControlsLeaveTheKeyboardFocusWithTheHost)
 
         // Keys would go to the host: a menu that opened is closed by a click beside it.
         click (blackMargin);
-        pump (100);
+        runMessageLoop (100);
     }
 }
 
@@ -586,22 +553,17 @@ TEST_F (HostedWindow, TheSaveDialogsNameFieldTakesTheKeyboard)
     openEditor();
     ASSERT_FALSE (HasFatalFailure());
 
-    parkPointer();
-    const auto clean = grabWindow (56);
-    const auto menu = openPresetMenu();
-    ASSERT_EQ (menu.h, presetMenuHeight (1)) << "the preset list did not open where and as tall as expected";
-    choosePresetTool (menu, 1, saveAsTool);
-    ASSERT_GT (waitForDialog (clean).h, 60) << "no Save dialog";
+    ASSERT_GT (openPresetDialog (saveAsTool).h, 60) << "no Save dialog";
 
     const auto focus = x.focus();
     EXPECT_TRUE (x.isSameOrInside (focus, editorWindow())) << "focus is on window 0x" << std::hex << focus;
 
     type ("ember");
     x.key ("Return");
-    EXPECT_TRUE (pumpUntil ([] { return presetFile ("ember").existsAsFile(); }, 2000)) << "typing did not reach the name field";
+    EXPECT_TRUE (runMessageLoopUntil ([] { return presetFile ("ember").existsAsFile(); }, 2000)) << "typing did not reach the name field";
 
     // Closed, the dialog hands the keys back.
-    pump (300);
+    runMessageLoop (300);
     EXPECT_EQ (x.focus(), hostWindow);
 }
 
@@ -631,7 +593,7 @@ TEST_F (HostWithErrorHandler, AHandlerChainedOverThePluginsStillWorksOnceThePlug
     closeEditor();
     plugin->removeListener (&heard);
     plugin.reset();
-    pump (300);
+    runMessageLoop (300);
 
     const int before = xdriver::errors::countedErrors();
     x.provokeError();

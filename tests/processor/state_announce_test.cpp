@@ -2,6 +2,7 @@
 // project modified and a quit loses them.
 #include "MessageLoop.h"
 #include "ProcessorFixture.h"
+#include "StateAnnouncements.h"
 
 #include <functional>
 
@@ -9,19 +10,6 @@ using namespace testsupport;
 
 namespace
 {
-// What a host hears: announcements of state that moved no parameter.
-struct HostEar : juce::AudioProcessorListener
-{
-    void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
-    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails& details) override
-    {
-        if (details.nonParameterStateChanged)
-            ++stateChanges;
-    }
-
-    int stateChanges = 0;
-};
-
 class StateAnnounceTest : public ::testing::Test
 {
 protected:
@@ -42,18 +30,18 @@ protected:
     int announcementsOf (const std::function<void()>& action, bool expected)
     {
         runMessageLoop (10);
-        ear.stateChanges = 0;
+        ear.count = 0;
         action();
         if (expected)
-            runMessageLoopUntil ([this] { return ear.stateChanges > 0; }, 2000);
+            runMessageLoopUntil ([this] { return ear.count > 0; }, 2000);
         else
             runMessageLoop (400);
-        return ear.stateChanges;
+        return ear.count;
     }
 
     TempHome home;
     Rig rig;
-    HostEar ear;
+    StateAnnouncements ear;
     PresetManager& presets = rig.p.presets;
 };
 } // namespace

@@ -29,6 +29,8 @@ if ! command -v Xvfb >/dev/null; then
   exit 1
 fi
 
+source "$(dirname "${BASH_SOURCE[0]}")/xvfb.sh"
+
 work=$(mktemp -d)
 xvfb_pid=""
 program_pid=""
@@ -38,32 +40,17 @@ cleanup() {
     kill -KILL "$program_pid" 2>/dev/null
     wait "$program_pid" 2>/dev/null
   fi
-  if [[ -n "$xvfb_pid" ]]; then
-    kill "$xvfb_pid" 2>/dev/null
-    wait "$xvfb_pid" 2>/dev/null
-  fi
+  stop_xvfb
   rm -rf "$work"
 }
 trap cleanup EXIT
 trap 'exit 143' TERM
 trap 'exit 130' INT
 
-# -displayfd: the server picks a free display itself and names it once it takes connections,
-# so programs started side by side never race for one. -noreset: no reset each time the last
-# client leaves, when the program is one that starts client after client (ctest itself).
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$work/display" >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 1 200); do
-  [[ -s "$work/display" ]] && break
-  kill -0 "$xvfb_pid" 2>/dev/null || break
-  sleep 0.05
-done
-if [[ ! -s "$work/display" ]]; then
+if ! start_xvfb "$work"; then
   echo "Xvfb did not start"
-  cat "$work/xvfb.log"
   exit 1
 fi
-export DISPLAY=":$(tr -d '[:space:]' <"$work/display")"
 
 "$@" &
 program_pid=$!
